@@ -1,0 +1,50 @@
+// The 8x8 Hadamard transform of a block, with the sum of its magnitudes.
+#include "core/transpose.h"
+#include "zynvc/vc1.h"
+
+namespace zyn::vc1 {
+namespace {
+
+// Down the columns. Every stage saturates, so the order of the stages is part of the result.
+ZYN_INLINE Vectors<8> saturatingHadamard(Vectors<8> rows) {
+    ZYN_UNROLL
+    for (int stage = 0; stage < 3; ++stage) {
+        const int distance = 1 << stage;
+        const Vectors<8> inputs = rows;
+        ZYN_UNROLL
+        for (int i = 0; i < 8; ++i)
+            rows[i] = i & distance ? _mm_subs_epi16(inputs[i ^ distance], inputs[i])
+                                   : _mm_adds_epi16(inputs[i], inputs[i ^ distance]);
+    }
+    return rows;
+}
+
+ZYN_INLINE uint32_t transformAndSum(const Vectors<8>& rows, int16_t* destination) {
+    const Vectors<8> coefficients = saturatingHadamard(transpose16(saturatingHadamard(transpose16(rows))));
+    storeBlock(destination, coefficients);
+    __m128i columnSums = zero();
+    ZYN_UNROLL
+    for (const __m128i row : coefficients) columnSums = _mm_adds_epu16(columnSums, _mm_abs_epi16(row));
+    return sumLanes16s(_mm_min_epu16(columnSums, splat16(INT16_MAX)));
+}
+
+}  // namespace
+}  // namespace zyn::vc1
+
+using namespace zyn;
+using namespace zyn::vc1;
+
+ZynStatus zyniHadamard8x8Sum_VC1_16s(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, uint32_t* pSum) {
+    if (anyNull(pSrc, pDst, pSum)) return zynStatusNullPointer;
+    *pSum = transformAndSum(loadRows<16, 8>(Rows<const int16_t>{pSrc, srcStep}), pDst);
+    return zynStatusOk;
+}
+
+ZynStatus zyniHadamard8x8Sum_VC1_8u16s(const uint8_t* pSrc, int32_t srcStep, int16_t* pDst, uint32_t* pSum) {
+    if (anyNull(pSrc, pDst, pSum)) return zynStatusNullPointer;
+    Vectors<8> rows = loadRows<8, 8>(Rows<const uint8_t>{pSrc, srcStep});
+    ZYN_UNROLL
+    for (__m128i& row : rows) row = widenLow(row);
+    *pSum = transformAndSum(rows, pDst);
+    return zynStatusOk;
+}
