@@ -162,7 +162,8 @@ ZynStatus ownInterpolateBicubicXY_VC1_8u_C1R(const ZynInterpolationParamsVC1& pa
             const Halves body = bodyWindow.advance(row - 1, vertical);
             const __m128i tail = _mm_srli_epi64(tailWindow.advance(row + kTail, vertical).low, 16);
             const __m128i right = horizontal(body.high, tail);
-            store<Width>(destination.next(), SecondPass::toSamples(Width == 16 ? horizontal(body.low, body.high) : right, right));
+            store<Width>(destination.next(),
+                         SecondPass::toSamples(Width == 16 ? horizontal(body.low, body.high) : right, right));
         }
     }
     return zynStatusOk;

@@ -36,10 +36,11 @@ ZYN_INLINE Filtered filterLines(const Lines& lines, __m128i quant) {
     const __m128i p4 = _mm_srli_epi16(lines[1], 8), p5 = _mm_and_si128(lines[2], splat16(0xFF));
     const __m128i step = _mm_sub_epi16(p4, p5), limit = _mm_srli_epi16(_mm_abs_epi16(step), 1);
     const __m128i a0 = activity(lines[1], lines[2]), atEdge = _mm_abs_epi16(a0);
-    const __m128i beside = _mm_min_epi16(_mm_abs_epi16(activity(lines[0], lines[1])),
-                                         _mm_abs_epi16(activity(lines[2], lines[3])));
+    const __m128i beside =
+        _mm_min_epi16(_mm_abs_epi16(activity(lines[0], lines[1])), _mm_abs_epi16(activity(lines[2], lines[3])));
     const __m128i excess = _mm_sub_epi16(atEdge, beside);
-    const __m128i passes = _mm_and_si128(_mm_cmpgt_epi16(_mm_min_epi16(excess, limit), zero()), _mm_cmpgt_epi16(quant, atEdge));
+    const __m128i passes =
+        _mm_and_si128(_mm_cmpgt_epi16(_mm_min_epi16(excess, limit), zero()), _mm_cmpgt_epi16(quant, atEdge));
 
     // The correction has the opposite sign of a0, and counts only where it narrows the step.
     const __m128i narrows = _mm_srai_epi16(_mm_xor_si128(a0, step), 15);
@@ -202,6 +203,7 @@ ZynStatus zyniFilterDeblockingChroma_VerEdge_VC1_8u_C2IR(uint8_t* pSrcDst, int32
     const uint32_t u = chromaSegments(uEdgeDisabledFlag), v = chromaSegments(vEdgeDisabledFlag);
     ZYN_UNROLL
     for (int segment = 0; segment < 2; ++segment)
-        if ((u | v) >> segment & 1) filterVerticalPairs(edge.at(0, kSegmentLines * segment), pairQuant(pQuant, u, v, segment));
+        if ((u | v) >> segment & 1)
+            filterVerticalPairs(edge.at(0, kSegmentLines * segment), pairQuant(pQuant, u, v, segment));
     return zynStatusOk;
 }

@@ -131,9 +131,10 @@ template <const Interpolation& Filter>
 ZYN_INLINE ZynStatus predict(const Params& params) {
     const int64_t x = params.blockX, y = params.blockY, spacing = params.fieldPrediction ? 2 : 1;
     const int64_t step = spacing * params.srcStep;
-    const bool inside = x >= Filter.channels * Filter.before && y >= Filter.before &&
-                        x <= Filter.channels * (int64_t{params.frameSize.width} - params.blockSize.width - Filter.after) &&
-                        spacing * (y + params.blockSize.height + Filter.after) <= params.frameSize.height;
+    const bool inside =
+        x >= Filter.channels * Filter.before && y >= Filter.before &&
+        x <= Filter.channels * (int64_t{params.frameSize.width} - params.blockSize.width - Filter.after) &&
+        spacing * (y + params.blockSize.height + Filter.after) <= params.frameSize.height;
     if (inside && !params.pLUTTop && !params.pLUTBottom && !outside(step, INT32_MIN, INT32_MAX))
         return interpolateFrom<Filter>(params.pSrc + y * step + x, int32_t(step), params);
     if constexpr (Filter.widest == 16)

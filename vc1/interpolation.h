@@ -13,7 +13,8 @@ ZYN_INLINE bool anyNullIn(const Params* params) {
 
 template <int Channels>
 ZYN_INLINE ZynStatus checkBilinear(ZynSize size) {
-    const bool known = isSize(size, 8, 8) || isSize(size, 4, 4) || isSize(size, 8, 4) || (Channels == 1 && isSize(size, 16, 16));
+    const bool known =
+        isSize(size, 8, 8) || isSize(size, 4, 4) || isSize(size, 8, 4) || (Channels == 1 && isSize(size, 16, 16));
     return known ? zynStatusOk : zynStatusSizeError;
 }
 

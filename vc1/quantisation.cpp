@@ -116,7 +116,9 @@ template <Quantiser Kind>
 ZYN_INLINE ZynStatus quantiseInter(Rows<int16_t> block, int32_t doubleQuant, ZynSize size) {
     if (anyNull(block.first)) return zynStatusNullPointer;
     if (outside(doubleQuant, kSmallestStep, kLargestStep)) return zynStatusOutOfRange;
-    return withInterSize(size, [&](auto width, auto height) { return quantise<Kind, Coding::inter, width, height>(block, doubleQuant); });
+    return withInterSize(size, [&](auto width, auto height) {
+        return quantise<Kind, Coding::inter, width, height>(block, doubleQuant);
+    });
 }
 
 }  // namespace
@@ -124,35 +126,46 @@ ZYN_INLINE ZynStatus quantiseInter(Rows<int16_t> block, int32_t doubleQuant, Zyn
 
 using namespace zyn::vc1;
 
-ZynStatus zyniQuantInvIntraUniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, int32_t doubleQuant, ZynSize* pDstSizeNZ) {
+ZynStatus zyniQuantInvIntraUniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, int32_t doubleQuant,
+                                                ZynSize* pDstSizeNZ) {
     return dequantiseIntra<Quantiser::uniform>({pSrcDst, srcDstStep}, {pSrcDst, srcDstStep}, doubleQuant, pDstSizeNZ);
 }
 
-ZynStatus zyniQuantInvIntraUniform_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep, int32_t doubleQuant, ZynSize* pDstSizeNZ) {
+ZynStatus zyniQuantInvIntraUniform_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep,
+                                               int32_t doubleQuant, ZynSize* pDstSizeNZ) {
     return dequantiseIntra<Quantiser::uniform>({pSrc, srcStep}, {pDst, dstStep}, doubleQuant, pDstSizeNZ);
 }
 
-ZynStatus zyniQuantInvIntraNonuniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, int32_t doubleQuant, ZynSize* pDstSizeNZ) {
-    return dequantiseIntra<Quantiser::nonuniform>({pSrcDst, srcDstStep}, {pSrcDst, srcDstStep}, doubleQuant, pDstSizeNZ);
+ZynStatus zyniQuantInvIntraNonuniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, int32_t doubleQuant,
+                                                   ZynSize* pDstSizeNZ) {
+    return dequantiseIntra<Quantiser::nonuniform>({pSrcDst, srcDstStep}, {pSrcDst, srcDstStep}, doubleQuant,
+                                                  pDstSizeNZ);
 }
 
-ZynStatus zyniQuantInvIntraNonuniform_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep, int32_t doubleQuant, ZynSize* pDstSizeNZ) {
+ZynStatus zyniQuantInvIntraNonuniform_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep,
+                                                  int32_t doubleQuant, ZynSize* pDstSizeNZ) {
     return dequantiseIntra<Quantiser::nonuniform>({pSrc, srcStep}, {pDst, dstStep}, doubleQuant, pDstSizeNZ);
 }
 
-ZynStatus zyniQuantInvInterUniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, int32_t doubleQuant, ZynSize roiSize, ZynSize* pDstSizeNZ) {
-    return dequantiseInter<Quantiser::uniform>({pSrcDst, srcDstStep}, {pSrcDst, srcDstStep}, doubleQuant, roiSize, pDstSizeNZ);
+ZynStatus zyniQuantInvInterUniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, int32_t doubleQuant,
+                                                ZynSize roiSize, ZynSize* pDstSizeNZ) {
+    return dequantiseInter<Quantiser::uniform>({pSrcDst, srcDstStep}, {pSrcDst, srcDstStep}, doubleQuant, roiSize,
+                                               pDstSizeNZ);
 }
 
-ZynStatus zyniQuantInvInterUniform_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep, int32_t doubleQuant, ZynSize roiSize, ZynSize* pDstSizeNZ) {
+ZynStatus zyniQuantInvInterUniform_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep,
+                                               int32_t doubleQuant, ZynSize roiSize, ZynSize* pDstSizeNZ) {
     return dequantiseInter<Quantiser::uniform>({pSrc, srcStep}, {pDst, dstStep}, doubleQuant, roiSize, pDstSizeNZ);
 }
 
-ZynStatus zyniQuantInvInterNonuniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, int32_t doubleQuant, ZynSize roiSize, ZynSize* pDstSizeNZ) {
-    return dequantiseInter<Quantiser::nonuniform>({pSrcDst, srcDstStep}, {pSrcDst, srcDstStep}, doubleQuant, roiSize, pDstSizeNZ);
+ZynStatus zyniQuantInvInterNonuniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, int32_t doubleQuant,
+                                                   ZynSize roiSize, ZynSize* pDstSizeNZ) {
+    return dequantiseInter<Quantiser::nonuniform>({pSrcDst, srcDstStep}, {pSrcDst, srcDstStep}, doubleQuant, roiSize,
+                                                  pDstSizeNZ);
 }
 
-ZynStatus zyniQuantInvInterNonuniform_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep, int32_t doubleQuant, ZynSize roiSize, ZynSize* pDstSizeNZ) {
+ZynStatus zyniQuantInvInterNonuniform_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep,
+                                                  int32_t doubleQuant, ZynSize roiSize, ZynSize* pDstSizeNZ) {
     return dequantiseInter<Quantiser::nonuniform>({pSrc, srcStep}, {pDst, dstStep}, doubleQuant, roiSize, pDstSizeNZ);
 }
 
@@ -164,10 +177,12 @@ ZynStatus zyniQuantIntraNonuniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDst
     return quantiseIntra<Quantiser::nonuniform>({pSrcDst, srcDstStep}, doubleQuant);
 }
 
-ZynStatus zyniQuantInterUniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, int32_t doubleQuant, ZynSize roiSize) {
+ZynStatus zyniQuantInterUniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, int32_t doubleQuant,
+                                             ZynSize roiSize) {
     return quantiseInter<Quantiser::uniform>({pSrcDst, srcDstStep}, doubleQuant, roiSize);
 }
 
-ZynStatus zyniQuantInterNonuniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, int32_t doubleQuant, ZynSize roiSize) {
+ZynStatus zyniQuantInterNonuniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, int32_t doubleQuant,
+                                                ZynSize roiSize) {
     return quantiseInter<Quantiser::nonuniform>({pSrcDst, srcDstStep}, doubleQuant, roiSize);
 }

@@ -102,8 +102,9 @@ ZYN_INLINE bool isHalfEnabled(uint32_t flags, int half) {
 using namespace zyn;
 using namespace zyn::vc1;
 
-ZynStatus zyniSmoothingLuma_HorEdge_VC1_16s8u_C1R(const int16_t* pSrcUpper, int32_t upperStep, const int16_t* pSrcBottom,
-                                                  int32_t bottomStep, uint8_t* pDst, int32_t dstStep, uint32_t edgeEnabledFlag) {
+ZynStatus zyniSmoothingLuma_HorEdge_VC1_16s8u_C1R(const int16_t* pSrcUpper, int32_t upperStep,
+                                                  const int16_t* pSrcBottom, int32_t bottomStep, uint8_t* pDst,
+                                                  int32_t dstStep, uint32_t edgeEnabledFlag) {
     if (anyNull(pSrcUpper, pSrcBottom, pDst)) return zynStatusNullPointer;
     const Sides<const int16_t> sides{{pSrcUpper, upperStep}, {pSrcBottom, bottomStep}};
     ZYN_UNROLL
@@ -113,9 +114,9 @@ ZynStatus zyniSmoothingLuma_HorEdge_VC1_16s8u_C1R(const int16_t* pSrcUpper, int3
     return zynStatusOk;
 }
 
-ZynStatus zyniSmoothingLuma_VerEdge_VC1_16s8u_C1R(int16_t* pSrcLeft, int32_t leftStep, int16_t* pSrcRight, int32_t rightStep,
-                                                  uint8_t* pDst, int32_t dstStep, ZynFieldNeighboursVC1 fieldNeighbourFlag,
-                                                  uint32_t edgeEnabledFlag) {
+ZynStatus zyniSmoothingLuma_VerEdge_VC1_16s8u_C1R(int16_t* pSrcLeft, int32_t leftStep, int16_t* pSrcRight,
+                                                  int32_t rightStep, uint8_t* pDst, int32_t dstStep,
+                                                  ZynFieldNeighboursVC1 fieldNeighbourFlag, uint32_t edgeEnabledFlag) {
     if (anyNull(pSrcLeft, pSrcRight, pDst)) return zynStatusNullPointer;
     const Sides<int16_t> sides{{pSrcLeft, leftStep}, {pSrcRight, rightStep}};
     const Rows<uint8_t> edge{pDst, dstStep};
@@ -129,30 +130,37 @@ ZynStatus zyniSmoothingLuma_VerEdge_VC1_16s8u_C1R(int16_t* pSrcLeft, int32_t lef
     return zynStatusOk;
 }
 
-ZynStatus zyniSmoothingChroma_HorEdge_VC1_16s8u_C1R(const int16_t* pSrcUpper, int32_t upperStep, const int16_t* pSrcBottom,
-                                                    int32_t bottomStep, uint8_t* pDst, int32_t dstStep) {
+ZynStatus zyniSmoothingChroma_HorEdge_VC1_16s8u_C1R(const int16_t* pSrcUpper, int32_t upperStep,
+                                                    const int16_t* pSrcBottom, int32_t bottomStep, uint8_t* pDst,
+                                                    int32_t dstStep) {
     if (anyNull(pSrcUpper, pSrcBottom, pDst)) return zynStatusNullPointer;
     ownSmoothingHorEdge_VC1_16s8u_C1R({{pSrcUpper, upperStep}, {pSrcBottom, bottomStep}}, {pDst, dstStep});
     return zynStatusOk;
 }
 
-ZynStatus zyniSmoothingChroma_VerEdge_VC1_16s8u_C1R(int16_t* pSrcLeft, int32_t leftStep, int16_t* pSrcRight, int32_t rightStep,
-                                                    uint8_t* pDst, int32_t dstStep) {
+ZynStatus zyniSmoothingChroma_VerEdge_VC1_16s8u_C1R(int16_t* pSrcLeft, int32_t leftStep, int16_t* pSrcRight,
+                                                    int32_t rightStep, uint8_t* pDst, int32_t dstStep) {
     if (anyNull(pSrcLeft, pSrcRight, pDst)) return zynStatusNullPointer;
-    ownSmoothingVerEdge_VC1_16s8u_C1R({{pSrcLeft, leftStep}, {pSrcRight, rightStep}}, {pDst, dstStep}, alternatingRows());
+    ownSmoothingVerEdge_VC1_16s8u_C1R({{pSrcLeft, leftStep}, {pSrcRight, rightStep}}, {pDst, dstStep},
+                                      alternatingRows());
     return zynStatusOk;
 }
 
-ZynStatus zyniSmoothingChroma_HorEdge_VC1_16s8u_P2C2R(const int16_t* pSrcUpperU, int32_t upperStepU, const int16_t* pSrcBottomU,
-    int32_t bottomStepU, const int16_t* pSrcUpperV, int32_t upperStepV, const int16_t* pSrcBottomV, int32_t bottomStepV, uint8_t* pDst, int32_t dstStep) {
+ZynStatus zyniSmoothingChroma_HorEdge_VC1_16s8u_P2C2R(const int16_t* pSrcUpperU, int32_t upperStepU,
+                                                      const int16_t* pSrcBottomU, int32_t bottomStepU,
+                                                      const int16_t* pSrcUpperV, int32_t upperStepV,
+                                                      const int16_t* pSrcBottomV, int32_t bottomStepV, uint8_t* pDst,
+                                                      int32_t dstStep) {
     if (anyNull(pSrcUpperU, pSrcBottomU, pSrcUpperV, pSrcBottomV, pDst)) return zynStatusNullPointer;
     ownSmoothingHorEdge_VC1_16s8u_P2C2R({{pSrcUpperU, upperStepU}, {pSrcBottomU, bottomStepU}},
                                         {{pSrcUpperV, upperStepV}, {pSrcBottomV, bottomStepV}}, {pDst, dstStep});
     return zynStatusOk;
 }
 
-ZynStatus zyniSmoothingChroma_VerEdge_VC1_16s8u_P2C2R(int16_t* pSrcLeftU, int32_t leftStepU, int16_t* pSrcRightU, int32_t rightStepU,
-    int16_t* pSrcLeftV, int32_t leftStepV, int16_t* pSrcRightV, int32_t rightStepV, uint8_t* pDst, int32_t dstStep) {
+ZynStatus zyniSmoothingChroma_VerEdge_VC1_16s8u_P2C2R(int16_t* pSrcLeftU, int32_t leftStepU, int16_t* pSrcRightU,
+                                                      int32_t rightStepU, int16_t* pSrcLeftV, int32_t leftStepV,
+                                                      int16_t* pSrcRightV, int32_t rightStepV, uint8_t* pDst,
+                                                      int32_t dstStep) {
     if (anyNull(pSrcLeftU, pSrcRightU, pSrcLeftV, pSrcRightV, pDst)) return zynStatusNullPointer;
     ownSmoothingVerEdge_VC1_16s8u_P2C2R({{pSrcLeftU, leftStepU}, {pSrcRightU, rightStepU}},
                                         {{pSrcLeftV, leftStepV}, {pSrcRightV, rightStepV}}, {pDst, dstStep});

@@ -6,7 +6,7 @@ namespace zyn::vc1 {
 namespace {
 
 // A pass turns inputs u[k] into the outputs sum(u[k] * matrix[k][j]).
-template <int Size>
+template <size_t Size>
 using Matrix = std::array<std::array<int16_t, Size>, Size>;
 
 // Row k is basis function k.
@@ -55,7 +55,7 @@ using Half = __m128i Halves::*;
 
 // Outputs j..j + 3 of a row whose inputs from `Live` on are zero and are not read.
 template <int Live, int Shift, size_t Size>
-ZYN_INLINE __m128i rowOutputs(const std::array<std::array<int16_t, Size>, Size>& matrix, const int16_t* row, int j) {
+ZYN_INLINE __m128i rowOutputs(const Matrix<Size>& matrix, const int16_t* row, int j) {
     __m128i sums = splat32(1 << (Shift - 1));
     ZYN_UNROLL
     for (int k = 0; k < Live; k += 2) {
@@ -69,20 +69,21 @@ ZYN_INLINE __m128i rowOutputs(const std::array<std::array<int16_t, Size>, Size>&
 // The row pass of a block that is zero outside its first `Live` rows and columns.
 template <int Width, int Height, int Live, int Shift>
 ZYN_INLINE Vectors<Height> rowPass(const Matrix<Width>& matrix, Rows<const int16_t> source) {
+    constexpr int kLiveRows = std::min(Live, Height), kLiveColumns = std::min(Live, Width);
     Vectors<Height> rows{};
     ZYN_UNROLL
-    for (int y = 0; y < std::min(Live, Height); ++y) {
+    for (int y = 0; y < kLiveRows; ++y) {
         const int16_t* row = source.next();
-        const __m128i left = rowOutputs<std::min(Live, Width), Shift>(matrix, row, 0);
-        rows[y] = pack16s({left, Width == 8 ? rowOutputs<std::min(Live, Width), Shift>(matrix, row, Width - 4) : left});
+        const __m128i left = rowOutputs<kLiveColumns, Shift>(matrix, row, 0);
+        rows[y] = pack16s({left, Width == 8 ? rowOutputs<kLiveColumns, Shift>(matrix, row, Width - 4) : left});
     }
     return rows;
 }
 
 // Rows k and l of four columns, weighted for output j.
 template <size_t Height>
-ZYN_INLINE __m128i weighRows(const std::array<std::array<int16_t, Height>, Height>& matrix, const Vectors<Height>& rows,
-                             Half half, int k, int l, int j) {
+ZYN_INLINE __m128i weighRows(const Matrix<Height>& matrix, const Vectors<Height>& rows, Half half, int k, int l,
+                             int j) {
     return _mm_madd_epi16(interleave16(rows[k], rows[l]).*half, pairs16(matrix[k][j], matrix[l][j]));
 }
 
@@ -185,7 +186,8 @@ ZynStatus zyniTransform4x4Inv_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep,
     return ownTransformInv_VC1_16s_C1R<4, 4>({pSrcDst, srcDstStep}, {pSrcDst, srcDstStep}, sizeNZ);
 }
 
-ZynStatus zyniTransform4x4Inv_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep, ZynSize sizeNZ) {
+ZynStatus zyniTransform4x4Inv_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep,
+                                          ZynSize sizeNZ) {
     return ownTransformInv_VC1_16s_C1R<4, 4>({pSrc, srcStep}, {pDst, dstStep}, sizeNZ);
 }
 
@@ -193,7 +195,8 @@ ZynStatus zyniTransform4x8Inv_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep,
     return ownTransformInv_VC1_16s_C1R<4, 8>({pSrcDst, srcDstStep}, {pSrcDst, srcDstStep}, sizeNZ);
 }
 
-ZynStatus zyniTransform4x8Inv_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep, ZynSize sizeNZ) {
+ZynStatus zyniTransform4x8Inv_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep,
+                                          ZynSize sizeNZ) {
     return ownTransformInv_VC1_16s_C1R<4, 8>({pSrc, srcStep}, {pDst, dstStep}, sizeNZ);
 }
 
@@ -201,7 +204,8 @@ ZynStatus zyniTransform8x4Inv_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep,
     return ownTransformInv_VC1_16s_C1R<8, 4>({pSrcDst, srcDstStep}, {pSrcDst, srcDstStep}, sizeNZ);
 }
 
-ZynStatus zyniTransform8x4Inv_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep, ZynSize sizeNZ) {
+ZynStatus zyniTransform8x4Inv_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep,
+                                          ZynSize sizeNZ) {
     return ownTransformInv_VC1_16s_C1R<8, 4>({pSrc, srcStep}, {pDst, dstStep}, sizeNZ);
 }
 
@@ -209,7 +213,8 @@ ZynStatus zyniTransform8x8Inv_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep,
     return ownTransformInv_VC1_16s_C1R<8, 8>({pSrcDst, srcDstStep}, {pSrcDst, srcDstStep}, sizeNZ);
 }
 
-ZynStatus zyniTransform8x8Inv_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep, ZynSize sizeNZ) {
+ZynStatus zyniTransform8x8Inv_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep,
+                                          ZynSize sizeNZ) {
     return ownTransformInv_VC1_16s_C1R<8, 8>({pSrc, srcStep}, {pDst, dstStep}, sizeNZ);
 }
 

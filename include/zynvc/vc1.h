@@ -20,13 +20,17 @@ extern "C" {
  *  that a 4x4 DC of 20000 gives 5645 with a `sizeNZ` of {1, 1} and 4352 with {4, 4}.
  *  @retval zynStatusNullPointer  a pointer is null. */
 ZYN_API ZynStatus zyniTransform4x4Inv_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, ZynSize sizeNZ);
-ZYN_API ZynStatus zyniTransform4x4Inv_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep, ZynSize sizeNZ);
+ZYN_API ZynStatus zyniTransform4x4Inv_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep,
+                                                  ZynSize sizeNZ);
 ZYN_API ZynStatus zyniTransform4x8Inv_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, ZynSize sizeNZ);
-ZYN_API ZynStatus zyniTransform4x8Inv_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep, ZynSize sizeNZ);
+ZYN_API ZynStatus zyniTransform4x8Inv_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep,
+                                                  ZynSize sizeNZ);
 ZYN_API ZynStatus zyniTransform8x4Inv_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, ZynSize sizeNZ);
-ZYN_API ZynStatus zyniTransform8x4Inv_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep, ZynSize sizeNZ);
+ZYN_API ZynStatus zyniTransform8x4Inv_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep,
+                                                  ZynSize sizeNZ);
 ZYN_API ZynStatus zyniTransform8x8Inv_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, ZynSize sizeNZ);
-ZYN_API ZynStatus zyniTransform8x8Inv_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep, ZynSize sizeNZ);
+ZYN_API ZynStatus zyniTransform8x8Inv_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep,
+                                                  ZynSize sizeNZ);
 
 /** Forward transforms of sample differences, scaled so that the inverse transforms undo them up to rounding. Steps are
  *  positive. Both passes saturate to 16 bits, but their 32-bit sums may wrap for inputs beyond +-287 (8x8), +-407 (4x8)
@@ -48,32 +52,45 @@ ZYN_API ZynStatus zyniTransform8x8Fwd_VC1_16s_C1R(const int16_t* pSrc, int32_t s
  *  intra block the DC counts as if it had been dequantised, and the height is at least 1: an empty block gives {0, 1}.
  *  @retval zynStatusNullPointer  a pointer is null.
  *  @retval zynStatusSizeError    a side of roiSize is neither 4 nor 8. */
-ZYN_API ZynStatus zyniQuantInvIntraUniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, int32_t doubleQuant, ZynSize* pDstSizeNZ);
-ZYN_API ZynStatus zyniQuantInvIntraUniform_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep, int32_t doubleQuant, ZynSize* pDstSizeNZ);
-ZYN_API ZynStatus zyniQuantInvIntraNonuniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, int32_t doubleQuant, ZynSize* pDstSizeNZ);
-ZYN_API ZynStatus zyniQuantInvIntraNonuniform_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep, int32_t doubleQuant, ZynSize* pDstSizeNZ);
-ZYN_API ZynStatus zyniQuantInvInterUniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, int32_t doubleQuant, ZynSize roiSize, ZynSize* pDstSizeNZ);
-ZYN_API ZynStatus zyniQuantInvInterUniform_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep, int32_t doubleQuant, ZynSize roiSize, ZynSize* pDstSizeNZ);
-ZYN_API ZynStatus zyniQuantInvInterNonuniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, int32_t doubleQuant, ZynSize roiSize, ZynSize* pDstSizeNZ);
-ZYN_API ZynStatus zyniQuantInvInterNonuniform_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep, int32_t doubleQuant, ZynSize roiSize, ZynSize* pDstSizeNZ);
+ZYN_API ZynStatus zyniQuantInvIntraUniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, int32_t doubleQuant,
+                                                        ZynSize* pDstSizeNZ);
+ZYN_API ZynStatus zyniQuantInvIntraUniform_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst,
+                                                       int32_t dstStep, int32_t doubleQuant, ZynSize* pDstSizeNZ);
+ZYN_API ZynStatus zyniQuantInvIntraNonuniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, int32_t doubleQuant,
+                                                           ZynSize* pDstSizeNZ);
+ZYN_API ZynStatus zyniQuantInvIntraNonuniform_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst,
+                                                          int32_t dstStep, int32_t doubleQuant, ZynSize* pDstSizeNZ);
+ZYN_API ZynStatus zyniQuantInvInterUniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, int32_t doubleQuant,
+                                                        ZynSize roiSize, ZynSize* pDstSizeNZ);
+ZYN_API ZynStatus zyniQuantInvInterUniform_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst,
+                                                       int32_t dstStep, int32_t doubleQuant, ZynSize roiSize,
+                                                       ZynSize* pDstSizeNZ);
+ZYN_API ZynStatus zyniQuantInvInterNonuniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, int32_t doubleQuant,
+                                                           ZynSize roiSize, ZynSize* pDstSizeNZ);
+ZYN_API ZynStatus zyniQuantInvInterNonuniform_VC1_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst,
+                                                          int32_t dstStep, int32_t doubleQuant, ZynSize roiSize,
+                                                          ZynSize* pDstSizeNZ);
 
 /** Quantises an 8x8 intra block, except for its DC, or an inter block of `roiSize`. The level of a coefficient x is
- *  x / doubleQuant, truncated towards zero with no rounding offset. The nonuniform forms first reduce the magnitude of x
- *  by doubleQuant >> 1.
+ *  x / doubleQuant, truncated towards zero with no rounding offset. The nonuniform forms first reduce the magnitude of
+ * x by doubleQuant >> 1.
  *  @retval zynStatusNullPointer  pSrcDst is null.
  *  @retval zynStatusOutOfRange   doubleQuant is outside 2..62.
  *  @retval zynStatusSizeError    a side of roiSize is neither 4 nor 8. */
 ZYN_API ZynStatus zyniQuantIntraUniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, int32_t doubleQuant);
 ZYN_API ZynStatus zyniQuantIntraNonuniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, int32_t doubleQuant);
-ZYN_API ZynStatus zyniQuantInterUniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, int32_t doubleQuant, ZynSize roiSize);
-ZYN_API ZynStatus zyniQuantInterNonuniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, int32_t doubleQuant, ZynSize roiSize);
+ZYN_API ZynStatus zyniQuantInterUniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, int32_t doubleQuant,
+                                                     ZynSize roiSize);
+ZYN_API ZynStatus zyniQuantInterNonuniform_VC1_16s_C1IR(int16_t* pSrcDst, int32_t srcDstStep, int32_t doubleQuant,
+                                                        ZynSize roiSize);
 
 /** Restores the range of a plane coded with RANGE_MAPY or RANGE_MAPUV: a sample y becomes
  *  (((y - 128) * (rangeMapValue + 9) + 4) >> 3) + 128, clipped to 0..255. pDst may be pSrc if the steps are equal.
  *  A width or height below 1 is no error: nothing is done.
  *  @retval zynStatusNullPointer  a pointer is null.
  *  @retval zynStatusOutOfRange   rangeMapValue is outside 0..7. */
-ZYN_API ZynStatus zyniRangeMapping_VC1_8u_C1R(const uint8_t* pSrc, int32_t srcStep, uint8_t* pDst, int32_t dstStep, ZynSize roiSize, int32_t rangeMapValue);
+ZYN_API ZynStatus zyniRangeMapping_VC1_8u_C1R(const uint8_t* pSrc, int32_t srcStep, uint8_t* pDst, int32_t dstStep,
+                                              ZynSize roiSize, int32_t rangeMapValue);
 
 /** Writes the unnormalised Hadamard transform of an 8x8 block, in natural order, to 64 consecutive values, and the sum
  *  of their magnitudes to *pSum. Rows go first, then columns, each through butterflies at distances 1, 2 and 4 that
@@ -87,9 +104,9 @@ typedef struct ZynInterpolationParamsVC1 {
     int32_t srcStep;
     uint8_t* pDst;
     int32_t dstStep;
-    int32_t dx; /**< quarter samples to the right, 0..3 */
-    int32_t dy; /**< quarter samples down, 0..3 */
-    ZynSize roiSize; /**< in U,V pairs for C2R */
+    int32_t dx;           /**< quarter samples to the right, 0..3 */
+    int32_t dy;           /**< quarter samples down, 0..3 */
+    ZynSize roiSize;      /**< in U,V pairs for C2R */
     int32_t roundControl; /**< the picture's RND, 0 or 1 */
 } ZynInterpolationParamsVC1;
 
@@ -111,18 +128,18 @@ ZYN_API ZynStatus zyniInterpolateQPBicubic_VC1_8u_C1R(const ZynInterpolationPara
 
 typedef struct ZynICInterpolationParamsVC1 {
     const uint8_t* pSrc; /**< the frame's first line; its second when the bottom field is predicted */
-    int32_t srcStep; /**< between frame lines, also in field prediction */
+    int32_t srcStep;     /**< between frame lines, also in field prediction */
     uint8_t* pDst;
     int32_t dstStep;
-    const uint8_t* pLUTTop; /**< 256 values that replace the samples of even frame lines, or null to keep them */
+    const uint8_t* pLUTTop;    /**< 256 values that replace the samples of even frame lines, or null to keep them */
     const uint8_t* pLUTBottom; /**< the same for odd frame lines */
-    ZynSize frameSize; /**< samples (C2R: pairs) by frame lines, also in field prediction */
-    ZynSize blockSize; /**< in pairs for C2R */
-    int32_t blockX; /**< the block's column in the reference. For C2R it counts bytes, and is even */
-    int32_t blockY; /**< its line in the frame, or in field prediction in the field */
+    ZynSize frameSize;         /**< samples (C2R: pairs) by frame lines, also in field prediction */
+    ZynSize blockSize;         /**< in pairs for C2R */
+    int32_t blockX;            /**< the block's column in the reference. For C2R it counts bytes, and is even */
+    int32_t blockY;            /**< its line in the frame, or in field prediction in the field */
     int32_t dx;
     int32_t dy;
-    int32_t fieldPadding; /**< zero or not: what lies above and below the frame */
+    int32_t fieldPadding;    /**< zero or not: what lies above and below the frame */
     int32_t fieldPrediction; /**< non-zero to predict from one field */
     int32_t roundControl;
     int32_t isPredBottom; /**< non-zero if that is the bottom field; ignored in frame prediction */
@@ -153,29 +170,51 @@ ZYN_API ZynStatus zyniInterpolateICBicubicBlock_VC1_8u_C1R(const ZynICInterpolat
  *  ignored. Such a segment is neither read nor written, except that in C2IR a channel which is off keeps its values but
  *  is loaded and stored along with the other if that one is on.
  *  @retval zynStatusNullPointer  pSrcDst is null. */
-ZYN_API ZynStatus zyniFilterDeblockingLuma_HorEdge_VC1_8u_C1IR(uint8_t* pSrcDst, int32_t pQuant, int32_t srcDstStep, uint32_t edgeDisabledFlag);
-ZYN_API ZynStatus zyniFilterDeblockingLuma_VerEdge_VC1_8u_C1IR(uint8_t* pSrcDst, int32_t pQuant, int32_t srcDstStep, uint32_t edgeDisabledFlag);
-ZYN_API ZynStatus zyniFilterDeblockingChroma_HorEdge_VC1_8u_C1IR(uint8_t* pSrcDst, int32_t pQuant, int32_t srcDstStep, uint32_t edgeDisabledFlag);
-ZYN_API ZynStatus zyniFilterDeblockingChroma_VerEdge_VC1_8u_C1IR(uint8_t* pSrcDst, int32_t pQuant, int32_t srcDstStep, uint32_t edgeDisabledFlag);
-ZYN_API ZynStatus zyniFilterDeblockingChroma_HorEdge_VC1_8u_C2IR(uint8_t* pSrcDst, int32_t pQuant, int32_t srcDstStep, uint32_t uEdgeDisabledFlag, uint32_t vEdgeDisabledFlag);
-ZYN_API ZynStatus zyniFilterDeblockingChroma_VerEdge_VC1_8u_C2IR(uint8_t* pSrcDst, int32_t pQuant, int32_t srcDstStep, uint32_t uEdgeDisabledFlag, uint32_t vEdgeDisabledFlag);
+ZYN_API ZynStatus zyniFilterDeblockingLuma_HorEdge_VC1_8u_C1IR(uint8_t* pSrcDst, int32_t pQuant, int32_t srcDstStep,
+                                                               uint32_t edgeDisabledFlag);
+ZYN_API ZynStatus zyniFilterDeblockingLuma_VerEdge_VC1_8u_C1IR(uint8_t* pSrcDst, int32_t pQuant, int32_t srcDstStep,
+                                                               uint32_t edgeDisabledFlag);
+ZYN_API ZynStatus zyniFilterDeblockingChroma_HorEdge_VC1_8u_C1IR(uint8_t* pSrcDst, int32_t pQuant, int32_t srcDstStep,
+                                                                 uint32_t edgeDisabledFlag);
+ZYN_API ZynStatus zyniFilterDeblockingChroma_VerEdge_VC1_8u_C1IR(uint8_t* pSrcDst, int32_t pQuant, int32_t srcDstStep,
+                                                                 uint32_t edgeDisabledFlag);
+ZYN_API ZynStatus zyniFilterDeblockingChroma_HorEdge_VC1_8u_C2IR(uint8_t* pSrcDst, int32_t pQuant, int32_t srcDstStep,
+                                                                 uint32_t uEdgeDisabledFlag,
+                                                                 uint32_t vEdgeDisabledFlag);
+ZYN_API ZynStatus zyniFilterDeblockingChroma_VerEdge_VC1_8u_C2IR(uint8_t* pSrcDst, int32_t pQuant, int32_t srcDstStep,
+                                                                 uint32_t uEdgeDisabledFlag,
+                                                                 uint32_t vEdgeDisabledFlag);
 
-/** The bits of `edgeEnabledFlag` for the first and the last eight lines of a luma edge. Either bit of a half enables it. */
+/** The bits of `edgeEnabledFlag` for the first and the last eight lines of a luma edge. Either bit of a half enables
+ * it. */
 enum { zynVC1SmoothFirstHalf = 3, zynVC1SmoothSecondHalf = 12 };
 
 /** The row order of the two sources at a vertical luma edge. In field order rows 0..7 are the picture's rows 0, 2, ...,
  *  14 and rows 8..15 its rows 1, 3, ..., 15. The destination is always in frame order. */
 typedef int32_t ZynFieldNeighboursVC1;
-enum { zynVC1BothInFrameOrder = 0, zynVC1RightInFieldOrder = 1, zynVC1LeftInFieldOrder = 2, zynVC1BothInFieldOrder = 3 };
+enum {
+    zynVC1BothInFrameOrder = 0,
+    zynVC1RightInFieldOrder = 1,
+    zynVC1LeftInFieldOrder = 2,
+    zynVC1BothInFieldOrder = 3
+};
 
 /** The overlap smoothing of SMPTE 421M along a horizontal edge of 16 luma or 8 chroma columns. Reads two rows at
  *  pSrcUpper, which lies two rows above the edge, and two at pSrcBottom, just below it. Writes the four smoothed rows,
  *  clipped to 0..255, to rows -2..1 of pDst; P2C2R interleaves U and V there. No 128 is added: the sources are samples.
  *  Source steps are positive and even, and results are exact for sources within +-3276.
  *  @retval zynStatusNullPointer  a pointer is null. */
-ZYN_API ZynStatus zyniSmoothingLuma_HorEdge_VC1_16s8u_C1R(const int16_t* pSrcUpper, int32_t upperStep, const int16_t* pSrcBottom, int32_t bottomStep, uint8_t* pDst, int32_t dstStep, uint32_t edgeEnabledFlag);
-ZYN_API ZynStatus zyniSmoothingChroma_HorEdge_VC1_16s8u_C1R(const int16_t* pSrcUpper, int32_t upperStep, const int16_t* pSrcBottom, int32_t bottomStep, uint8_t* pDst, int32_t dstStep);
-ZYN_API ZynStatus zyniSmoothingChroma_HorEdge_VC1_16s8u_P2C2R(const int16_t* pSrcUpperU, int32_t upperStepU, const int16_t* pSrcBottomU, int32_t bottomStepU, const int16_t* pSrcUpperV, int32_t upperStepV, const int16_t* pSrcBottomV, int32_t bottomStepV, uint8_t* pDst, int32_t dstStep);
+ZYN_API ZynStatus zyniSmoothingLuma_HorEdge_VC1_16s8u_C1R(const int16_t* pSrcUpper, int32_t upperStep,
+                                                          const int16_t* pSrcBottom, int32_t bottomStep, uint8_t* pDst,
+                                                          int32_t dstStep, uint32_t edgeEnabledFlag);
+ZYN_API ZynStatus zyniSmoothingChroma_HorEdge_VC1_16s8u_C1R(const int16_t* pSrcUpper, int32_t upperStep,
+                                                            const int16_t* pSrcBottom, int32_t bottomStep,
+                                                            uint8_t* pDst, int32_t dstStep);
+ZYN_API ZynStatus zyniSmoothingChroma_HorEdge_VC1_16s8u_P2C2R(const int16_t* pSrcUpperU, int32_t upperStepU,
+                                                              const int16_t* pSrcBottomU, int32_t bottomStepU,
+                                                              const int16_t* pSrcUpperV, int32_t upperStepV,
+                                                              const int16_t* pSrcBottomV, int32_t bottomStepV,
+                                                              uint8_t* pDst, int32_t dstStep);
 
 /** The same along a vertical edge of 16 luma or 8 chroma rows: two columns at pSrcLeft, which lies two columns left of
  *  the edge, and two at pSrcRight go to columns (P2C2R: pairs) -2..1 of pDst. The smoothed values, unclipped, also
@@ -183,9 +222,17 @@ ZYN_API ZynStatus zyniSmoothingChroma_HorEdge_VC1_16s8u_P2C2R(const int16_t* pSr
  *  With a source in field order, any non-zero `edgeEnabledFlag` smooths all 16 rows. An unknown `fieldNeighbourFlag` is
  *  no error: nothing is done.
  *  @retval zynStatusNullPointer  a pointer is null. */
-ZYN_API ZynStatus zyniSmoothingLuma_VerEdge_VC1_16s8u_C1R(int16_t* pSrcLeft, int32_t leftStep, int16_t* pSrcRight, int32_t rightStep, uint8_t* pDst, int32_t dstStep, ZynFieldNeighboursVC1 fieldNeighbourFlag, uint32_t edgeEnabledFlag);
-ZYN_API ZynStatus zyniSmoothingChroma_VerEdge_VC1_16s8u_C1R(int16_t* pSrcLeft, int32_t leftStep, int16_t* pSrcRight, int32_t rightStep, uint8_t* pDst, int32_t dstStep);
-ZYN_API ZynStatus zyniSmoothingChroma_VerEdge_VC1_16s8u_P2C2R(int16_t* pSrcLeftU, int32_t leftStepU, int16_t* pSrcRightU, int32_t rightStepU, int16_t* pSrcLeftV, int32_t leftStepV, int16_t* pSrcRightV, int32_t rightStepV, uint8_t* pDst, int32_t dstStep);
+ZYN_API ZynStatus zyniSmoothingLuma_VerEdge_VC1_16s8u_C1R(int16_t* pSrcLeft, int32_t leftStep, int16_t* pSrcRight,
+                                                          int32_t rightStep, uint8_t* pDst, int32_t dstStep,
+                                                          ZynFieldNeighboursVC1 fieldNeighbourFlag,
+                                                          uint32_t edgeEnabledFlag);
+ZYN_API ZynStatus zyniSmoothingChroma_VerEdge_VC1_16s8u_C1R(int16_t* pSrcLeft, int32_t leftStep, int16_t* pSrcRight,
+                                                            int32_t rightStep, uint8_t* pDst, int32_t dstStep);
+ZYN_API ZynStatus zyniSmoothingChroma_VerEdge_VC1_16s8u_P2C2R(int16_t* pSrcLeftU, int32_t leftStepU,
+                                                              int16_t* pSrcRightU, int32_t rightStepU,
+                                                              int16_t* pSrcLeftV, int32_t leftStepV,
+                                                              int16_t* pSrcRightV, int32_t rightStepV, uint8_t* pDst,
+                                                              int32_t dstStep);
 
 #ifdef __cplusplus
 }
