@@ -48,6 +48,9 @@ ZYN_INLINE void store(void* to, __m128i v) {
     if constexpr (Bytes == 2) writeUnaligned<int16_t>(to, int16_t(_mm_cvtsi128_si32(v)));
 }
 
+// Four bytes in every 32-bit lane. As a float they are spread by the load itself, with no shuffle.
+ZYN_INLINE __m128i loadSplat32(const void* from) { return _mm_castps_si128(_mm_set1_ps(readUnaligned<float>(from))); }
+
 // Stores the `Index`th run of `Bytes` bytes.
 template <int Bytes, int Index>
 ZYN_INLINE void storeLane(void* to, __m128i v) {

@@ -29,8 +29,8 @@ constexpr auto kPackedTaps = tabulate<PackedTaps, 3>([](int slot) {
 class SampleFilter {
 public:
     ZYN_INLINE SampleFilter(int fraction, int shift, bool tiesDown)
-        : leading_(splat32(kPackedTaps[fraction - 1].leading)),
-          trailing_(splat32(kPackedTaps[fraction - 1].trailing)),
+        : leading_(loadSplat32(&kPackedTaps[fraction - 1].leading)),
+          trailing_(loadSplat32(&kPackedTaps[fraction - 1].trailing)),
           rounding_(splat16((1 << (shift - 1)) - tiesDown)),
           shift_(shift) {}
 
@@ -69,7 +69,7 @@ private:
     Halves upper_, middle_;
 };
 
-// The loops below take this many rows a pass, which lets the window turn without moving registers.
+// The kernels loop over this many rows at a time: enough to hide the loop, few enough to stay small.
 constexpr int kRowsPerPass = 4;
 
 template <int Width, int Height>
@@ -117,7 +117,7 @@ public:
     ZYN_INLINE SecondPass(int fraction, int roundControl)
         : rounding_(splat16((1 << (kShift - 1)) - roundControl - (128 << kShift))) {
         ZYN_UNROLL
-        for (int i = 0; i < 4; ++i) taps_[i] = splat32(kPackedTaps[fraction - 1].words[i]);
+        for (int i = 0; i < 4; ++i) taps_[i] = loadSplat32(&kPackedTaps[fraction - 1].words[i]);
     }
 
     // `values` start one column left of the outputs, and `next` continues them.

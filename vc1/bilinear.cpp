@@ -32,8 +32,8 @@ ZYN_INLINE ZynStatus ownBilinearQP_VC1_8u(const ZynInterpolationParamsVC1& param
     constexpr int kBytes = Channels * Width;
     const int dx = params.dx & 3, dy = params.dy & 3;
     const Weights& weights = kWeights[4 * dx + dy];
-    const __m128i upper = splat32(weights.upper), lower = splat32(weights.lower);
-    const __m128i rounding = splat32(kRoundingTerms[params.roundControl & 1]);
+    const __m128i upper = loadSplat32(&weights.upper), lower = loadSplat32(&weights.lower);
+    const __m128i rounding = loadSplat32(&kRoundingTerms[params.roundControl & 1]);
     const ptrdiff_t right = dx ? Channels : 0, step = params.srcStep, lastStep = step & -ptrdiff_t{dy != 0};
 
     const auto pairsOf = [&](const uint8_t* row) { return interleave8(load<kBytes>(row), load<kBytes>(row + right)); };

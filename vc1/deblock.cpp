@@ -8,7 +8,7 @@
 namespace zyn::vc1 {
 namespace {
 
-constexpr int kSegmentLines = 4;
+constexpr int kSegmentLines = 4, kLumaSegments = 4, kChromaSegments = 2;
 
 // Eight lines, one to a 16-bit lane, as the byte pairs (P1, P2), (P3, P4), (P5, P6) and (P7, P8).
 using Lines = Vectors<4>;
@@ -114,10 +114,10 @@ ZYN_INLINE void filterVerticalPairs(Rows<uint8_t> edge, __m128i quant) {
     storePacked<4>(edge.at(-2, 0), _mm_shuffle_epi8(middles, byChannel));
 }
 
-// Bit i is set where segment i is to be filtered.
-constexpr uint32_t kAllLuma = 15, kAllChroma = 3;
-ZYN_INLINE uint32_t lumaSegments(uint32_t disabled) { return ~disabled & kAllLuma; }
-ZYN_INLINE uint32_t chromaSegments(uint32_t disabled) { return ~disabled >> 1 & kAllChroma; }
+// Sets of segments: bit i is set where segment i is to be filtered.
+ZYN_INLINE constexpr uint32_t allOf(int count) { return (1u << count) - 1; }
+ZYN_INLINE uint32_t lumaSegments(uint32_t disabled) { return ~disabled & allOf(kLumaSegments); }
+ZYN_INLINE uint32_t chromaSegments(uint32_t disabled) { return ~disabled >> 1 & allOf(kChromaSegments); }
 
 // Takes the segments two at a time, so that those switched off are never touched.
 template <void (*FilterTwo)(Rows<uint8_t>, int, int, __m128i)>
@@ -126,6 +126,26 @@ ZynStatus filterSegments(Rows<uint8_t> edge, uint32_t segments, int32_t quant) {
         const uint32_t rest = segments & (segments - 1);
         FilterTwo(edge, std::countr_zero(segments), std::countr_zero(rest ? rest : segments), splat16(quant));
         segments = rest & (rest - 1);
+    }
+    return zynStatusOk;
+}
+
+enum class Direction { horizontal, vertical };
+
+// An edge of one channel that is `Count` segments long.
+template <Direction Edge, int Count>
+ZYN_INLINE ZynStatus filterEdge(Rows<uint8_t> edge, uint32_t segments, int32_t quant) {
+    if (anyNull(edge.first)) return zynStatusNullPointer;
+    constexpr auto kFilterTwo =
+        Edge == Direction::vertical ? ownFilterDeblockingVerEdge_VC1_8u_C1IR : ownFilterDeblockingHorEdge_VC1_8u_C1IR;
+    if (segments != allOf(Count)) return filterSegments<kFilterTwo>(edge, segments, quant);
+    if constexpr (Edge == Direction::vertical) {
+        ZYN_UNROLL
+        for (int segment = 0; segment < Count; segment += 2) kFilterTwo(edge, segment, segment + 1, splat16(quant));
+    } else if constexpr (Count == kLumaSegments) {
+        filterHorizontal16<1>(edge, {splat16(quant), splat16(quant)});
+    } else {
+        filterHorizontal8<1>(edge, splat16(quant));
     }
     return zynStatusOk;
 }
@@ -143,43 +163,26 @@ using namespace zyn::vc1;
 
 ZynStatus zyniFilterDeblockingLuma_HorEdge_VC1_8u_C1IR(uint8_t* pSrcDst, int32_t pQuant, int32_t srcDstStep,
                                                        uint32_t edgeDisabledFlag) {
-    if (anyNull(pSrcDst)) return zynStatusNullPointer;
-    const Rows<uint8_t> edge{pSrcDst, srcDstStep};
-    const uint32_t segments = lumaSegments(edgeDisabledFlag);
-    if (segments != kAllLuma) return filterSegments<ownFilterDeblockingHorEdge_VC1_8u_C1IR>(edge, segments, pQuant);
-    filterHorizontal16<1>(edge, {splat16(pQuant), splat16(pQuant)});
-    return zynStatusOk;
+    return filterEdge<Direction::horizontal, kLumaSegments>({pSrcDst, srcDstStep}, lumaSegments(edgeDisabledFlag),
+                                                            pQuant);
 }
 
 ZynStatus zyniFilterDeblockingLuma_VerEdge_VC1_8u_C1IR(uint8_t* pSrcDst, int32_t pQuant, int32_t srcDstStep,
                                                        uint32_t edgeDisabledFlag) {
-    if (anyNull(pSrcDst)) return zynStatusNullPointer;
-    const Rows<uint8_t> edge{pSrcDst, srcDstStep};
-    const uint32_t segments = lumaSegments(edgeDisabledFlag);
-    if (segments != kAllLuma) return filterSegments<ownFilterDeblockingVerEdge_VC1_8u_C1IR>(edge, segments, pQuant);
-    ownFilterDeblockingVerEdge_VC1_8u_C1IR(edge, 0, 1, splat16(pQuant));
-    ownFilterDeblockingVerEdge_VC1_8u_C1IR(edge, 2, 3, splat16(pQuant));
-    return zynStatusOk;
+    return filterEdge<Direction::vertical, kLumaSegments>({pSrcDst, srcDstStep}, lumaSegments(edgeDisabledFlag),
+                                                          pQuant);
 }
 
 ZynStatus zyniFilterDeblockingChroma_HorEdge_VC1_8u_C1IR(uint8_t* pSrcDst, int32_t pQuant, int32_t srcDstStep,
                                                          uint32_t edgeDisabledFlag) {
-    if (anyNull(pSrcDst)) return zynStatusNullPointer;
-    const Rows<uint8_t> edge{pSrcDst, srcDstStep};
-    const uint32_t segments = chromaSegments(edgeDisabledFlag);
-    if (segments != kAllChroma) return filterSegments<ownFilterDeblockingHorEdge_VC1_8u_C1IR>(edge, segments, pQuant);
-    filterHorizontal8<1>(edge, splat16(pQuant));
-    return zynStatusOk;
+    return filterEdge<Direction::horizontal, kChromaSegments>({pSrcDst, srcDstStep}, chromaSegments(edgeDisabledFlag),
+                                                              pQuant);
 }
 
 ZynStatus zyniFilterDeblockingChroma_VerEdge_VC1_8u_C1IR(uint8_t* pSrcDst, int32_t pQuant, int32_t srcDstStep,
                                                          uint32_t edgeDisabledFlag) {
-    if (anyNull(pSrcDst)) return zynStatusNullPointer;
-    const Rows<uint8_t> edge{pSrcDst, srcDstStep};
-    const uint32_t segments = chromaSegments(edgeDisabledFlag);
-    if (segments != kAllChroma) return filterSegments<ownFilterDeblockingVerEdge_VC1_8u_C1IR>(edge, segments, pQuant);
-    ownFilterDeblockingVerEdge_VC1_8u_C1IR(edge, 0, 1, splat16(pQuant));
-    return zynStatusOk;
+    return filterEdge<Direction::vertical, kChromaSegments>({pSrcDst, srcDstStep}, chromaSegments(edgeDisabledFlag),
+                                                            pQuant);
 }
 
 ZynStatus zyniFilterDeblockingChroma_HorEdge_VC1_8u_C2IR(uint8_t* pSrcDst, int32_t pQuant, int32_t srcDstStep,
@@ -187,7 +190,7 @@ ZynStatus zyniFilterDeblockingChroma_HorEdge_VC1_8u_C2IR(uint8_t* pSrcDst, int32
     if (anyNull(pSrcDst)) return zynStatusNullPointer;
     const Rows<uint8_t> edge{pSrcDst, srcDstStep};
     const uint32_t u = chromaSegments(uEdgeDisabledFlag), v = chromaSegments(vEdgeDisabledFlag);
-    if ((u | v) == kAllChroma) {
+    if ((u | v) == allOf(kChromaSegments)) {
         filterHorizontal16<2>(edge, {pairQuant(pQuant, u, v, 0), pairQuant(pQuant, u, v, 1)});
     } else if (u | v) {
         const int segment = std::countr_zero(u | v);
@@ -202,7 +205,7 @@ ZynStatus zyniFilterDeblockingChroma_VerEdge_VC1_8u_C2IR(uint8_t* pSrcDst, int32
     const Rows<uint8_t> edge{pSrcDst, srcDstStep};
     const uint32_t u = chromaSegments(uEdgeDisabledFlag), v = chromaSegments(vEdgeDisabledFlag);
     ZYN_UNROLL
-    for (int segment = 0; segment < 2; ++segment)
+    for (int segment = 0; segment < kChromaSegments; ++segment)
         if ((u | v) >> segment & 1)
             filterVerticalPairs(edge.at(0, kSegmentLines * segment), pairQuant(pQuant, u, v, segment));
     return zynStatusOk;

@@ -61,7 +61,7 @@ ZYN_INLINE __m128i rowOutputs(const Matrix<Size>& matrix, const int16_t* row, in
     for (int k = 0; k < Live; k += 2) {
         const int16_t *even = &matrix[k][j], *odd = &matrix[k + 1][j];
         const __m128i weights = _mm_setr_epi16(even[0], odd[0], even[1], odd[1], even[2], odd[2], even[3], odd[3]);
-        sums = _mm_add_epi32(sums, _mm_madd_epi16(splat32(readUnaligned<int32_t>(row + k)), weights));
+        sums = _mm_add_epi32(sums, _mm_madd_epi16(loadSplat32(row + k), weights));
     }
     return _mm_srai_epi32(sums, Shift);
 }

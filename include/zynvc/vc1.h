@@ -72,8 +72,8 @@ ZYN_API ZynStatus zyniQuantInvInterNonuniform_VC1_16s_C1R(const int16_t* pSrc, i
                                                           ZynSize* pDstSizeNZ);
 
 /** Quantises an 8x8 intra block, except for its DC, or an inter block of `roiSize`. The level of a coefficient x is
- *  x / doubleQuant, truncated towards zero with no rounding offset. The nonuniform forms first reduce the magnitude of
- * x by doubleQuant >> 1.
+ *  x / doubleQuant, truncated towards zero with no rounding offset. The nonuniform forms first reduce the magnitude
+ *  of x by doubleQuant >> 1.
  *  @retval zynStatusNullPointer  pSrcDst is null.
  *  @retval zynStatusOutOfRange   doubleQuant is outside 2..62.
  *  @retval zynStatusSizeError    a side of roiSize is neither 4 nor 8. */
@@ -147,7 +147,7 @@ typedef struct ZynICInterpolationParamsVC1 {
 
 /** The interpolations above, from a frame without padding whose samples first pass through the intensity maps.
  *  The block may lie anywhere; only samples of the frame are read. Columns beyond the frame repeat the nearest column
- *  (C2R: pair). A line beyond it repeats this line, through the map of the line that is repeated:
+ *  (C2R: pair). A line beyond it repeats one of the frame's, which keeps its own map:
  *
  *                         fieldPadding zero               fieldPadding non-zero
  *      frame prediction   the frame's nearest             the nearest of the same parity
@@ -185,8 +185,7 @@ ZYN_API ZynStatus zyniFilterDeblockingChroma_VerEdge_VC1_8u_C2IR(uint8_t* pSrcDs
                                                                  uint32_t uEdgeDisabledFlag,
                                                                  uint32_t vEdgeDisabledFlag);
 
-/** The bits of `edgeEnabledFlag` for the first and the last eight lines of a luma edge. Either bit of a half enables
- * it. */
+/** The bits of `edgeEnabledFlag` for each eight lines of a luma edge. Either bit of a pair enables its half. */
 enum { zynVC1SmoothFirstHalf = 3, zynVC1SmoothSecondHalf = 12 };
 
 /** The row order of the two sources at a vertical luma edge. In field order rows 0..7 are the picture's rows 0, 2, ...,
