@@ -1,0 +1,55 @@
+// Kernels that form the prediction which they compare a block with.
+#pragma once
+
+#include "mc/half_pel.h"
+#include "me/modes.h"
+
+namespace zyn {
+
+// Yields the rows of the average of two predictions, which rounds up whatever `rounding` is.
+template <int Width, HalfPel Forward, HalfPel Backward, int Distance = 1>
+class TwoWayPredictor {
+public:
+    ZYN_INLINE TwoWayPredictor(Rows<const uint8_t> forward, Rows<const uint8_t> backward, ZynRoundingControl rounding)
+        : forward_(forward, rounding), backward_(backward, rounding) {}
+
+    ZYN_INLINE __m128i nextRow() { return _mm_avg_epu8(forward_.nextRow(), backward_.nextRow()); }
+
+private:
+    HalfPelPredictor<Width, Forward, Distance> forward_;
+    HalfPelPredictor<Width, Backward, Distance> backward_;
+};
+
+// The kernels `entry(position)` in the order of oneWaySlot().
+template <class Entry>
+constexpr auto oneWayTable(Entry entry) {
+    return generateTable<4>([=](auto slot) { return entry(Constant<halfPelOfType(forwardTypeOfSlot(slot))>{}); });
+}
+
+// The kernels `entry(forward, backward)` in the order of twoWaySlot().
+template <class Entry>
+constexpr auto twoWayTable(Entry entry) {
+    return generateTable<16>([=](auto slot) {
+        return entry(Constant<halfPelOfType(forwardTypeOfSlot(slot))>{},
+                     Constant<halfPelOfType(backwardTypeOfSlot(slot))>{});
+    });
+}
+
+// Runs a kernel of a one-way table. A search tries full samples most, so that kernel is reached without a jump.
+template <const auto& Kernels, class... Arguments>
+ZYN_INLINE ZynStatus runAtPosition(ZynMCPredictionType type, Arguments... arguments) {
+    constexpr auto kFullSample = Kernels[0];
+    if (__builtin_expect(type & zynMCHalfPelHorVer, false)) return Kernels[oneWaySlot(type)](arguments...);
+    return kFullSample(arguments...);
+}
+
+// The whole of an export that finds one cost.
+template <const auto& Kernels, class Sample>
+ZYN_INLINE ZynStatus scoreAtPosition(const Sample* current, int32_t currentStep, const Sample* reference,
+                                     int32_t referenceStep, int32_t* cost, ZynMCPredictionType type) {
+    if (anyNull(current, reference, cost)) return zynStatusNullPointer;
+    return runAtPosition<Kernels>(type, Rows<const Sample>{current, currentStep},
+                                  Rows<const Sample>{reference, referenceStep}, cost);
+}
+
+}  // namespace zyn
