@@ -24,4 +24,4 @@ endif()
 # The instruction sets that a module can be compiled for. MinGW misaligns 32-byte stack slots, so vectors stay at 128 bits.
 set(ZYNVC_FLAGS_AVX -mavx -mprefer-vector-width=128)
 set(ZYNVC_FLAGS_SSE2 -msse2 -mno-sse3)
-set(ZYNVC_FLAGS_SCALAR -mgeneral-regs-only)
+set(ZYNVC_FLAGS_SCALAR -mno-sse -mno-mmx)

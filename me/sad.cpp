@@ -64,12 +64,15 @@ ZYN_INLINE __m128i predictWords(Rows<const uint16_t> reference) {
 template <int Side, HalfPel Position>
 ZYN_INLINE __m128i wordDistances(Rows<const uint16_t> current, Rows<const uint16_t> reference) {
     constexpr int kBytes = 2 * std::min(Side, 8);
-    return absDiff16u(load<kBytes>(current[0]), predictWords<kBytes, Position>(reference));
+    // Unlike a plain load, lddqu cannot be folded into both subtractions and so be done twice.
+    const __m128i samples =
+        kBytes == 16 ? _mm_lddqu_si128(reinterpret_cast<const __m128i*>(current[0])) : load<kBytes>(current[0]);
+    return absDiff16u(samples, predictWords<kBytes, Position>(reference));
 }
 
 template <int Side, HalfPel Position>
 [[gnu::noinline]] ZynStatus sadOfDistantWords(Rows<const uint16_t> current, Rows<const uint16_t> reference,
-                                                      int32_t* sad) {
+                                              int32_t* sad) {
     __m128i sums = zero();
     for (int x = 0; x < Side; x += 8) {
 #pragma GCC unroll 2
