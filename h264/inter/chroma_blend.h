@@ -1,0 +1,42 @@
+// The bilinear blend of ITU-T H.264, 8.4.2.2.2.
+//
+// No kernel branches on the fraction, which a processor cannot foresee. Where a fraction is 0 the column or row beyond
+// the block has weight 0 and may not exist, so the block's own samples are loaded in its place.
+#pragma once
+
+#include "core/simd.h"
+
+namespace zyn::h264 {
+
+// The weights of a sample and its right neighbour, repeated to fill 32 bits: a vector of them is a single load.
+template <class Weight>
+using WeightPairs = std::array<Weight, 4 / sizeof(Weight)>;
+
+// For each fraction 8 * dy + dx, the weights of the upper and of the lower row. The four add up to 64.
+template <class Weight>
+inline constexpr auto kChromaWeights = [] {
+    std::array<std::array<WeightPairs<Weight>, 2>, 64> table{};
+    for (int fraction = 0; fraction < 64; ++fraction) {
+        const int dx = fraction % 8, dy = fraction / 8;
+        for (size_t i = 0; i < table[0][0].size(); ++i) {
+            const int across = i % 2 ? dx : 8 - dx;
+            table[fraction][0][i] = Weight(across * (8 - dy));
+            table[fraction][1][i] = Weight(across * dy);
+        }
+    }
+    return table;
+}();
+
+template <class Weight>
+struct ChromaWeights {
+    __m128i upper, lower;
+
+    ZYN_INLINE ChromaWeights(int dx, int dy) : upper(repeated(8 * dy + dx, 0)), lower(repeated(8 * dy + dx, 1)) {}
+
+private:
+    ZYN_INLINE static __m128i repeated(unsigned fraction, int row) {
+        return _mm_castps_si128(_mm_set1_ps(readUnaligned<float>(&kChromaWeights<Weight>[fraction][row])));
+    }
+};
+
+}  // namespace zyn::h264
