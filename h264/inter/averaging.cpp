@@ -14,17 +14,15 @@ ZYN_INLINE __m128i average(__m128i a, __m128i b) {
 }
 
 template <class Sample>
-[[gnu::noinline]] ZynStatus averageAnySize(Rows<const Sample> first, Rows<const Sample> second,
-                                           Rows<Sample> destination, ZynSize size) {
+[[gnu::noinline]] ZynStatus averageAnySize(const Blocks<Sample>& blocks, ZynSize size) {
     if (outside(size.width, 2, 16) || outside(size.height, 2, 16)) return zynStatusSizeError;
-    return combineAnySize<average<Sample>>(Blocks<Sample>{first, second, destination}, size);
+    return combineAnySize<average<Sample>>(blocks, size);
 }
 
 template <class Sample>
 ZYN_INLINE ZynStatus averageBlocks(const Blocks<Sample>& blocks, ZynSize size) {
     if (blocks.anyNull()) return zynStatusNullPointer;
-    if (!isBlockSize(size)) [[unlikely]]
-        return averageAnySize(blocks.first, blocks.second, blocks.destination, size);
+    if (!isBlockSize(size)) return averageAnySize(copyOf(blocks), size);
     return combineBlockSize<average<Sample>>(blocks, size);
 }
 

@@ -1,4 +1,4 @@
-// The sixteen block sizes whose sides are each 2, 4, 8 or 16.
+// The sixteen block sizes whose sides are each 2, 4, 8 or 16, as slots of a table of kernels.
 #pragma once
 
 #include <bit>
@@ -7,17 +7,19 @@
 
 namespace zyn::h264 {
 
-ZYN_INLINE bool isBlockSize(ZynSize size) {
-    const auto isSide = [](int32_t side) { return !outside(side, 2, 16) && (side & (side - 1)) == 0; };
-    return isSide(size.width) && isSide(size.height);
-}
+inline constexpr auto kBlockSizes = generateTable<16>([](auto slot) { return ZynSize{2 << slot / 4, 2 << slot % 4}; });
 
-ZYN_INLINE int ownBlockSizeIndex(int32_t side) { return std::countr_zero(uint32_t(side)) - 1; }
+inline constexpr auto ownBlockSizeIndex =
+    tabulate<uint8_t, 32>([](int side) { return (std::countr_zero(unsigned(side)) - 1) & 3; });
 
-// The slots of a table with a kernel for each size.
+// Any other size also gives some slot.
 ZYN_INLINE size_t slotOfSize(ZynSize size) {
-    return 4 * ownBlockSizeIndex(size.width) + ownBlockSizeIndex(size.height);
+    return 4 * size_t{ownBlockSizeIndex[size.width & 31]} + ownBlockSizeIndex[size.height & 31];
 }
-constexpr ZynSize sizeOfSlot(int slot) { return {2 << slot / 4, 2 << slot % 4}; }
+
+ZYN_INLINE bool isBlockSize(ZynSize size) {
+    return __builtin_expect(std::bit_cast<uint64_t>(kBlockSizes[slotOfSize(size)]) == std::bit_cast<uint64_t>(size),
+                            true);
+}
 
 }  // namespace zyn::h264

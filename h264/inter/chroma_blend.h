@@ -14,7 +14,7 @@ using WeightPairs = std::array<Weight, 4 / sizeof(Weight)>;
 
 // For each fraction 8 * dy + dx, the weights of the upper and of the lower row. The four add up to 64.
 template <class Weight>
-inline constexpr auto kChromaWeights = [] {
+static constexpr auto kChromaWeights = [] {
     std::array<std::array<WeightPairs<Weight>, 2>, 64> table{};
     for (int fraction = 0; fraction < 64; ++fraction) {
         const int dx = fraction % 8, dy = fraction / 8;
@@ -38,5 +38,11 @@ private:
         return _mm_castps_si128(_mm_set1_ps(readUnaligned<float>(&kChromaWeights<Weight>[fraction][row])));
     }
 };
+
+// Row `y` of a block that ends there, or the row above if it has weight 0. Multiplied, since a choice becomes a branch.
+template <class Sample>
+ZYN_INLINE Sample* rowBelowBlock(Rows<Sample> rows, int y, int dy) {
+    return rows[y - 1 + ((dy + 7) >> 3)];
+}
 
 }  // namespace zyn::h264

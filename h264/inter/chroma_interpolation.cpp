@@ -1,4 +1,6 @@
 // Eighth-sample chroma prediction from 8-bit pictures, planar or interleaved.
+#include <bit>
+
 #include "h264/inter/chroma_blend.h"
 #include "h264/inter/padding.h"
 
@@ -21,7 +23,7 @@ ZYN_INLINE void blendRows(Rows<const uint8_t> source, int dx, int dy, Emit emit)
     ZYN_UNROLL
     for (int y = 0; y < Height; y += 2) {
         const Halves middle = pairsOf(source[1]);
-        const Halves bottom = pairsOf(source[y + 2 < Height || dy != 0 ? 2 : 1]);
+        const Halves bottom = pairsOf(y + 2 < Height ? source[2] : rowBelowBlock(source, 2, dy));
         if constexpr (Bytes == 16) {
             emit(pack8u({blend(top.low, middle.low), blend(top.high, middle.high)}));
             emit(pack8u({blend(middle.low, bottom.low), blend(middle.high, bottom.high)}));
@@ -93,9 +95,10 @@ using InterleavedKernel = decltype(ownDeinterleaveChromaKernels_8u)::value_type;
 // Null for a size that is not served.
 template <class Table>
 ZYN_INLINE auto kernelFor(const Table& kernels, ZynSize size) {
-    const uint32_t width = uint32_t(size.width) - 2, height = uint32_t(size.height) - 2;
-    const bool hasSlot = ((width & ~(kWidest - 2u)) | (height & ~(kTallest - 2u))) == 0;
-    return hasSlot ? kernels[4 * width + height / 2] : nullptr;
+    // Both sides at once: the width is the low half.
+    constexpr uint64_t kSmallest = 2 + (uint64_t{2} << 32), kLargest = kWidest + (uint64_t{kTallest} << 32);
+    const uint64_t excess = std::bit_cast<uint64_t>(size) - kSmallest;
+    return (excess & ~(kLargest - kSmallest)) == 0 ? kernels[4 * uint32_t(excess) + (excess >> 33)] : nullptr;
 }
 
 // The sizes without a kernel of their own: those that are too tall are predicted in bands.
@@ -128,11 +131,10 @@ ZYN_INLINE ZynStatus interpolateAtEdge(Rows<const uint8_t> source, Rows<uint8_t>
 [[gnu::noinline]] ZynStatus ownInterpolateChromaBlockPadded_H264_8u_P2R(const ZynBlockInterpolationParams& params,
                                                                         PlanarKernel kernel) {
     const ReferenceBlock block = referenceBlock(params, kChromaReach);
-    PaddedChroma<1> paddedU, paddedV;
-    const Rows<const uint8_t> u = paddedU.fill(referenceRows(params, 0), pictureOf(params), block);
-    const Rows<const uint8_t> v = paddedV.fill(referenceRows(params, 1), pictureOf(params), block);
-    kernel(u, destinationRows(params, 0), block.dx, block.dy);
-    return kernel(v, destinationRows(params, 1), block.dx, block.dy);
+    PaddedChroma<1> u, v;
+    u.fillWith(v, referenceRows(params, 0), params.pSrc[1], pictureOf(params), block);
+    kernel(u.rows(), destinationRows(params, 0), block.dx, block.dy);
+    return kernel(v.rows(), destinationRows(params, 1), block.dx, block.dy);
 }
 
 [[gnu::noinline]] ZynStatus ownInterpolateChromaBlockPadded_H264_8u_C2P2R(const ZynBlockInterpolationParams& params,

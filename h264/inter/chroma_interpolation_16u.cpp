@@ -7,11 +7,10 @@
 namespace zyn::h264 {
 namespace {
 
-// `Columns` is 2, 4 or 8, and `height` is even and positive. Samples may use all 16 bits, so they are blended with
-// their sign flipped, which is exact since the weights add up to one.
-template <int Columns>
-ZYN_INLINE void interpolateColumns(Rows<const uint16_t> source, Rows<uint16_t> destination, int height, int dx,
-                                   int dy) {
+// Samples may use all 16 bits, so they are blended with their sign flipped, which is exact since the weights add up to
+// one. `Columns` is 2, 4 or 8.
+template <int Columns, int Height>
+ZYN_INLINE ZynStatus interpolateColumns(Rows<const uint16_t> source, Rows<uint16_t> destination, int dx, int dy) {
     constexpr int kBytes = 2 * Columns;
     const ChromaWeights<int16_t> weights(dx, dy);
     const ptrdiff_t right = dx != 0;
@@ -23,9 +22,12 @@ ZYN_INLINE void interpolateColumns(Rows<const uint16_t> source, Rows<uint16_t> d
         const __m128i sum = _mm_add_epi32(_mm_madd_epi16(upper, weights.upper), _mm_madd_epi16(lower, weights.lower));
         return _mm_srai_epi32(_mm_add_epi32(sum, splat32(32)), 6);
     };
+
     Halves top = pairsOf(source.first);
-    const auto blendTwoRows = [&](const uint16_t* bottomRow) {
-        const Halves middle = pairsOf(source[1]), bottom = pairsOf(bottomRow);
+    ZYN_UNROLL
+    for (int y = 0; y < Height; y += 2) {
+        const Halves middle = pairsOf(source[1]);
+        const Halves bottom = pairsOf(y + 2 < Height ? source[2] : rowBelowBlock(source, 2, dy));
         if constexpr (Columns == 8) {
             store<16>(destination[0], flipSign16(pack16s({blend(top.low, middle.low), blend(top.high, middle.high)})));
             store<16>(destination[1],
@@ -38,23 +40,31 @@ ZYN_INLINE void interpolateColumns(Rows<const uint16_t> source, Rows<uint16_t> d
         top = bottom;
         source = source.at(0, 2);
         destination = destination.at(0, 2);
-    };
-    for (; height > 2; height -= 2) blendTwoRows(source[2]);
-    blendTwoRows(source[1 + (dy != 0)]);
+    }
+    return zynStatusOk;
 }
 
-// Both sides are even and positive.
-[[gnu::flatten]] ZynStatus ownInterpolateChroma_H264_16u_C1R(Rows<const uint16_t> source, Rows<uint16_t> destination,
-                                                             int dx, int dy, ZynSize size) {
-    int x = 0;
-    for (; x + 8 <= size.width; x += 8)
-        interpolateColumns<8>(source.at(x, 0), destination.at(x, 0), size.height, dx, dy);
-    if (size.width & 4) {
-        interpolateColumns<4>(source.at(x, 0), destination.at(x, 0), size.height, dx, dy);
-        x += 4;
+// Sides of 16 are done in halves.
+template <int Width, int Height>
+[[gnu::flatten, gnu::noinline]] ZynStatus ownInterpolateChroma_H264_16u_C1R(Rows<const uint16_t> source,
+                                                                            Rows<uint16_t> destination, int dx,
+                                                                            int dy) {
+    if constexpr (Width == 16 || Height == 16) {
+        constexpr int kX = Width == 16 ? 8 : 0, kY = 8 - kX;
+        constexpr auto kHalf = ownInterpolateChroma_H264_16u_C1R<Width - kX, Height - kY>;
+        kHalf(source, destination, dx, dy);
+        return kHalf(source.at(kX, kY), destination.at(kX, kY), dx, dy);
+    } else {
+        return interpolateColumns<Width, Height>(source, destination, dx, dy);
     }
-    if (size.width & 2) interpolateColumns<2>(source.at(x, 0), destination.at(x, 0), size.height, dx, dy);
-    return zynStatusOk;
+}
+
+constexpr auto ownInterpolateChromaKernels_16u = generateTable<16>(
+    [](auto slot) { return &ownInterpolateChroma_H264_16u_C1R<kBlockSizes[slot].width, kBlockSizes[slot].height>; });
+
+ZYN_INLINE ZynStatus interpolate(Rows<const uint16_t> source, Rows<uint16_t> destination, int dx, int dy,
+                                 ZynSize size) {
+    return ownInterpolateChromaKernels_16u[slotOfSize(size)](source, destination, dx, dy);
 }
 
 constexpr int kLargestSide = 16, kSmallestStep = 8;
@@ -66,31 +76,36 @@ ZYN_INLINE ZynStatus check(const ZynFrameInterpolationParams16u* params) {
     return isBlockSize(params->roiSize) ? zynStatusOk : zynStatusSizeError;
 }
 
-// The block is at most kLargestSide high.
-void interpolatePadded(Rows<const uint16_t> plane, const Area& picture, const ReferenceBlock& block,
-                       Rows<uint16_t> destination) {
+ZynStatus interpolatePadded(Rows<const uint16_t> plane, const Area& picture, const ReferenceBlock& block,
+                            Rows<uint16_t> destination) {
     PaddedBlock<uint16_t, kChromaReach, kLargestSide, kLargestSide> padded;
-    ownInterpolateChroma_H264_16u_C1R(padded.fill(plane, picture, block), destination, block.dx, block.dy, block.size);
+    return interpolate(padded.fill(plane, picture, block), destination, block.dx, block.dy, block.size);
 }
 
 ZynStatus interpolateAtEdge(const ZynFrameInterpolationParams16u& params, const Area& picture) {
-    interpolatePadded(rowsOfSamples(params.pSrc, params.srcStep), picture,
-                      referenceBlock(0, 0, params.dx, params.dy, params.roiSize, kChromaReach),
-                      rowsOfSamples(params.pDst, params.dstStep));
-    return zynStatusOk;
+    return interpolatePadded(rowsOfSamples(params.pSrc, params.srcStep), picture,
+                             referenceBlock(0, 0, params.dx, params.dy, params.roiSize, kChromaReach),
+                             rowsOfSamples(params.pDst, params.dstStep));
 }
 
-// The block may be of any height, so it is padded in bands.
-ZynStatus ownInterpolateChromaBlockPadded_H264_16u_P2R(const ZynBlockInterpolationParams16u& params,
-                                                       const ReferenceBlock& block) {
-    for (int64_t y = 0; y < block.size.height; y += kLargestSide) {
-        const ZynSize size{block.size.width, int32_t(std::min<int64_t>(kLargestSide, block.size.height - y))};
-        const ReferenceBlock band = referenceBlock(block.x, block.y + y, block.dx, block.dy, size, kChromaReach);
-        for (int plane = 0; plane < 2; ++plane)
-            interpolatePadded(referenceRows(params, plane), pictureOf(params), band,
-                              destinationRows(params, plane).at(0, y));
+// The block form takes any even sides, so it works in tiles of the sizes that have a kernel.
+void interpolateTiles(const ZynBlockInterpolationParams16u& params, int plane) {
+    const auto tileSide = [](int32_t rest) { return int32_t(std::bit_floor(uint32_t(std::min(rest, kLargestSide)))); };
+    const ReferenceBlock block = referenceBlock(params, kChromaReach);
+    const Rows<const uint16_t> reference = referenceRows(params, plane);
+    ZynSize size{};
+    for (int32_t y = 0; y < block.size.height; y += size.height) {
+        for (int32_t x = 0; x < block.size.width; x += size.width) {
+            size = {tileSide(block.size.width - x), tileSide(block.size.height - y)};
+            const ReferenceBlock tile =
+                referenceBlock(block.x + x, block.y + y, block.dx, block.dy, size, kChromaReach);
+            const Rows<uint16_t> destination = destinationRows(params, plane).at(x, y);
+            if (needsPadding(params, tile))
+                interpolatePadded(reference, pictureOf(params), tile, destination);
+            else
+                interpolate(reference.at(tile.x, tile.y), destination, tile.dx, tile.dy, size);
+        }
     }
-    return zynStatusOk;
 }
 
 }  // namespace
@@ -101,9 +116,8 @@ using namespace zyn::h264;
 
 ZynStatus zyniInterpolateChroma_H264_16u_C1R(const ZynFrameInterpolationParams16u* pParams) {
     if (const ZynStatus status = check(pParams)) return status;
-    return ownInterpolateChroma_H264_16u_C1R(rowsOfSamples(pParams->pSrc, pParams->srcStep),
-                                             rowsOfSamples(pParams->pDst, pParams->dstStep), pParams->dx, pParams->dy,
-                                             pParams->roiSize);
+    return interpolate(rowsOfSamples(pParams->pSrc, pParams->srcStep), rowsOfSamples(pParams->pDst, pParams->dstStep),
+                       pParams->dx, pParams->dy, pParams->roiSize);
 }
 
 ZynStatus zyniInterpolateChromaTop_H264_16u_C1R(const ZynFrameInterpolationParams16u* pParams, int32_t outPixels) {
@@ -121,10 +135,6 @@ ZynStatus zyniInterpolateChromaBlock_H264_16u_P2R(const ZynBlockInterpolationPar
         return zynStatusNullPointer;
     const ZynSize size = pParams->blockSize;
     if (outside(size.width, 2, 14) || size.height < 2 || (size.width | size.height) % 2 != 0) return zynStatusSizeError;
-    const ReferenceBlock block = referenceBlock(*pParams, kChromaReach);
-    if (needsPadding(*pParams, block)) return ownInterpolateChromaBlockPadded_H264_16u_P2R(*pParams, block);
-    for (int plane = 0; plane < 2; ++plane)
-        ownInterpolateChroma_H264_16u_C1R(referenceRows(*pParams, plane).at(block.x, block.y),
-                                          destinationRows(*pParams, plane), block.dx, block.dy, size);
+    for (int plane = 0; plane < 2; ++plane) interpolateTiles(*pParams, plane);
     return zynStatusOk;
 }

@@ -24,6 +24,13 @@ ZYN_INLINE Blocks<uint16_t> blocksOf(const ZynBiPredictionParams16u& params) {
             rowsOfSamples(params.pDst, params.dstStep)};
 }
 
+// Hands blocks to a function that is not inlined. Passed as they are, they would live in memory on the usual path too.
+template <class Sample>
+ZYN_INLINE Blocks<Sample> copyOf(const Blocks<Sample>& blocks) {
+    const auto& [first, second, destination] = blocks;
+    return {{first.first, first.step}, {second.first, second.step}, {destination.first, destination.step}};
+}
+
 // `Count` rows of `Bytes` bytes that share a vector.
 template <auto Combine, int Bytes, int Count, class Sample, class... Constants>
 ZYN_INLINE void combineStrip(const Blocks<Sample>& blocks, Constants... constants) {
@@ -33,12 +40,12 @@ ZYN_INLINE void combineStrip(const Blocks<Sample>& blocks, Constants... constant
 
 // The blocks and the constants come one by one, which keeps them all in registers.
 template <auto Combine, int Width, int Height, class Sample, class... Constants>
-ZynStatus combineBlock(Rows<const Sample> first, Rows<const Sample> second, Rows<Sample> destination,
-                       Constants... constants) {
+ZynStatus combineBlock(const Sample* first, const Sample* second, Sample* destination, ptrdiff_t firstStep,
+                       ptrdiff_t secondStep, ptrdiff_t destinationStep, Constants... constants) {
     constexpr int kColumns = std::min<int>(Width, 16 / sizeof(Sample)), kBytes = kColumns * sizeof(Sample);
     // Without constants the work is one instruction, and filling the vector would cost more than it saves.
     constexpr int kRows = sizeof...(Constants) == 0 ? 1 : std::min({16 / kBytes, 4, Height});
-    Blocks<Sample> blocks{first, second, destination};
+    Blocks<Sample> blocks{{first, firstStep}, {second, secondStep}, {destination, destinationStep}};
     ZYN_UNROLL
     for (int y = 0; y < Height; y += kRows) {
         ZYN_UNROLL
@@ -50,14 +57,15 @@ ZynStatus combineBlock(Rows<const Sample> first, Rows<const Sample> second, Rows
 
 template <auto Combine, class Sample, class... Constants>
 inline constexpr auto kCombiningKernels = generateTable<16>([](auto slot) {
-    return &combineBlock<Combine, sizeOfSlot(slot).width, sizeOfSlot(slot).height, Sample, Constants...>;
+    return &combineBlock<Combine, kBlockSizes[slot].width, kBlockSizes[slot].height, Sample, Constants...>;
 });
 
 // `size` passes isBlockSize().
 template <auto Combine, class Sample, class... Constants>
 ZYN_INLINE ZynStatus combineBlockSize(const Blocks<Sample>& blocks, ZynSize size, Constants... constants) {
-    return kCombiningKernels<Combine, Sample, Constants...>[slotOfSize(size)](blocks.first, blocks.second,
-                                                                              blocks.destination, constants...);
+    const auto& [first, second, destination] = blocks;
+    return kCombiningKernels<Combine, Sample, Constants...>[slotOfSize(size)](
+        first.first, second.first, destination.first, first.step, second.step, destination.step, constants...);
 }
 
 // Each row in whole vectors, and what is left of it in ever narrower pieces.

@@ -154,28 +154,27 @@ struct ByteFilters {
 
 template <int Width, int Dx, int Dy>
 [[gnu::flatten]] ZynStatus ownInterpolateLuma_H264_8u_C1R(Rows<const uint8_t> source, Rows<uint8_t> destination,
-                                                          int height) {
-    interpolateColumn<Dx, Dy>(ByteFilters<Width>{}, source, destination, height);
+                                                          int height, Neighbour neighbour) {
+    interpolateColumn<Dx, Dy>(ByteFilters<Width>{}, source, destination, height, neighbour);
     return zynStatusOk;
 }
 
 // Sixteen positions for each of the widths 4, 8 and 16.
 constexpr auto ownInterpolateLumaKernels_8u = generateTable<48>([](auto slot) {
-    constexpr int kWidth = 4 << slot / 16;
-    if constexpr (slot % 16 == 0)
-        return &ownInterpolateLumaCopy_8u_C1R<kWidth>;
-    else
-        return &ownInterpolateLuma_H264_8u_C1R<kWidth, slot % 4, slot / 4 % 4>;
+    constexpr int kDx = slot % 4, kDy = slot / 4 % 4;
+    return &ownInterpolateLuma_H264_8u_C1R<(4 << slot / 16), kernelDx(kDx), kernelDy(kDx, kDy)>;
 });
 
 ZYN_INLINE ZynStatus interpolate(Rows<const uint8_t> source, Rows<uint8_t> destination, int dx, int dy, ZynSize size) {
-    return ownInterpolateLumaKernels_8u[(size.width * 2 & 48) + 4 * dy + dx](source, destination, size.height);
+    return ownInterpolateLumaKernels_8u[(size.width * 2 & 48) + 4 * dy + dx](source, destination, size.height,
+                                                                             neighbourOf(dx, dy));
 }
 
 constexpr int kLargestSide = 16;
 
 ZYN_INLINE bool isServed(ZynSize size, int32_t tallest) {
-    return (size.width == 16 || size.width == 8 || size.width == 4) && size.height % 4 == 0 &&
+    const bool widthServed = size.width == 16 || size.width == 8 || size.width == 4;
+    return __builtin_expect(widthServed, true) && __builtin_expect(size.height % 4 == 0, true) &&
            !outside(size.height, 4, tallest);
 }
 
@@ -203,6 +202,10 @@ ZYN_INLINE ZynStatus interpolateAtEdge(Rows<const uint8_t> source, Rows<uint8_t>
     return interpolatePadded(referenceRows(params), pictureOf(params), referenceBlock(params, kLumaReach),
                              destinationRows(params));
 }
+
+static_assert(sizeof(ZynBlockInterpolationParams) == 80 && offsetof(ZynBlockInterpolationParams, pDst) == 24 &&
+              offsetof(ZynBlockInterpolationParams, frameSize) == 44 &&
+              offsetof(ZynBlockInterpolationParams, mvY) == 72);
 
 }  // namespace
 }  // namespace zyn::h264

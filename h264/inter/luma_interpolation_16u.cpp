@@ -139,23 +139,26 @@ struct WordFilters {
 // Both sides are positive multiples of 4.
 template <int Dx, int Dy>
 [[gnu::flatten]] ZynStatus ownInterpolateLuma_H264_16u_C1R(Rows<const uint16_t> source, Rows<uint16_t> destination,
-                                                           ZynSize size, int32_t bitDepth) {
+                                                           ZynSize size, int32_t bitDepth, Neighbour neighbour) {
     int x = 0;
     const auto interpolateIn = [&]<class Lanes>(Lanes lanes) {
         for (; x + Lanes::kColumns <= size.width; x += Lanes::kColumns)
-            interpolateColumn<Dx, Dy>(WordFilters<Lanes>{lanes}, source.at(x, 0), destination.at(x, 0), size.height);
+            interpolateColumn<Dx, Dy>(WordFilters<Lanes>{lanes}, source.at(x, 0), destination.at(x, 0), size.height,
+                                      neighbour);
     };
     if (bitDepth <= NarrowLanes::kDeepest || (Dx == 0 && Dy == 0)) interpolateIn(NarrowLanes(largestSample(bitDepth)));
     interpolateIn(WideLanes(largestSample(bitDepth)));
     return zynStatusOk;
 }
 
-constexpr auto ownInterpolateLumaKernels_16u =
-    generateTable<16>([](auto slot) { return &ownInterpolateLuma_H264_16u_C1R<slot / 4, slot % 4>; });
+constexpr auto ownInterpolateLumaKernels_16u = generateTable<16>([](auto slot) {
+    constexpr int kDx = slot / 4, kDy = slot % 4;
+    return &ownInterpolateLuma_H264_16u_C1R<kernelDx(kDx), kernelDy(kDx, kDy)>;
+});
 
 ZYN_INLINE ZynStatus interpolate(Rows<const uint16_t> source, Rows<uint16_t> destination, int dx, int dy, ZynSize size,
                                  int32_t bitDepth) {
-    return ownInterpolateLumaKernels_16u[4 * dx + dy](source, destination, size, bitDepth);
+    return ownInterpolateLumaKernels_16u[4 * dx + dy](source, destination, size, bitDepth, neighbourOf(dx, dy));
 }
 
 constexpr int kLargestSide = 16;
@@ -190,6 +193,9 @@ ZynStatus interpolateAtEdge(const ZynFrameInterpolationParams16u& params, const 
                              destinationRows(params), params.bitDepth);
 }
 
+static_assert(sizeof(ZynBlockInterpolationParams16u) == 80 && offsetof(ZynBlockInterpolationParams16u, pDst) == 24 &&
+              offsetof(ZynBlockInterpolationParams16u, frameSize) == 44 &&
+              offsetof(ZynBlockInterpolationParams16u, bitDepth) == 76);
 static_assert(sizeof(ZynFrameInterpolationParams16u) == 48 && offsetof(ZynFrameInterpolationParams16u, pDst) == 16 &&
               offsetof(ZynFrameInterpolationParams16u, dx) == 28 &&
               offsetof(ZynFrameInterpolationParams16u, bitDepth) == 44);

@@ -5,16 +5,17 @@
 
 namespace zyn::h264 {
 
-// The whole-sample position. `height` is a positive multiple of 4.
-template <int Width>
-ZynStatus ownInterpolateLumaCopy_8u_C1R(Rows<const uint8_t> source, Rows<uint8_t> destination, int height) {
-    do {
-        storeRows<Width>(destination, loadRows<Width, 4>(source));
-        source = source.at(0, 4);
-        destination = destination.at(0, 4);
-    } while ((height -= 4) > 0);
-    return zynStatusOk;
-}
+// A three-quarter position is the one-quarter position with one value taken from the next column or row. Where that
+// only moves a pointer the two share a kernel, which halves both the code and the jumps that a processor cannot
+// foresee.
+constexpr int kernelDx(int dx) { return dx == 3 ? 1 : dx; }
+constexpr int kernelDy(int dx, int dy) { return dy == 3 && dx != 2 ? 1 : dy; }
+
+// What such a kernel is told: 1 where the fraction is 3, else 0.
+struct Neighbour {
+    int32_t column, row;
+};
+ZYN_INLINE Neighbour neighbourOf(int dx, int dy) { return {(dx + 1) >> 2, (dy + 1) >> 2}; }
 
 // Predicts a column of strips, a strip being the `Filters::kRows` rows that share a vector. `height` is a positive
 // multiple of 4. `Filters` has
@@ -25,9 +26,7 @@ ZynStatus ownInterpolateLumaCopy_8u_C1R(Rows<const uint8_t> source, Rows<uint8_t
 //    across() of that strip, or of the one a row lower, at little cost.
 template <int Dx, int Dy, class Filters, class Sample>
 ZYN_INLINE void interpolateColumn(const Filters& filters, Rows<const Sample> source, Rows<Sample> destination,
-                                  int height) {
-    // A three-quarter position takes its second value from the next column or row.
-    constexpr int kColumn = Dx / 3, kRow = Dy / 3;
+                                  int height, Neighbour neighbour) {
     const auto forEachStrip = [&](auto predict) {
         do {
             ZYN_UNROLL
@@ -44,28 +43,30 @@ ZYN_INLINE void interpolateColumn(const Filters& filters, Rows<const Sample> sou
     } else if constexpr (Dy == 0) {
         forEachStrip([&] {
             const __m128i half = filters.across(source);
-            return Dx == 2 ? half : Filters::average(half, Filters::load(source.at(kColumn, 0)));
+            return Dx == 2 ? half : Filters::average(half, Filters::load(source.at(neighbour.column, 0)));
         });
     } else if constexpr (Dx == 0) {
         typename Filters::Down down(filters, source);
         forEachStrip([&] {
             const __m128i half = down.next(source);
-            return Dy == 2 ? half : Filters::average(half, Filters::load(source.at(0, kRow)));
+            return Dy == 2 ? half : Filters::average(half, Filters::load(source.at(0, neighbour.row)));
         });
     } else if constexpr (Dx == 2) {
         typename Filters::Centre centre(filters, source);
         forEachStrip([&] {
             const __m128i half = centre.next(source);
-            return Dy == 2 ? half : Filters::average(half, centre.across(kRow));
+            return Dy == 2 ? half : Filters::average(half, centre.across(Dy / 3));
         });
     } else if constexpr (Dy == 2) {
         typename Filters::Centre centre(filters, source);
-        typename Filters::Down down(filters, source.at(kColumn, 0));
-        forEachStrip([&] { return Filters::average(centre.next(source), down.next(source.at(kColumn, 0))); });
+        typename Filters::Down down(filters, source.at(neighbour.column, 0));
+        forEachStrip([&] { return Filters::average(centre.next(source), down.next(source.at(neighbour.column, 0))); });
     } else {
-        typename Filters::Down down(filters, source.at(kColumn, 0));
-        forEachStrip(
-            [&] { return Filters::average(filters.across(source.at(0, kRow)), down.next(source.at(kColumn, 0))); });
+        typename Filters::Down down(filters, source.at(neighbour.column, 0));
+        forEachStrip([&] {
+            return Filters::average(filters.across(source.at(0, neighbour.row)),
+                                    down.next(source.at(neighbour.column, 0)));
+        });
     }
 }
 

@@ -6,7 +6,7 @@
 //     return predict(padded.fill(referenceRows(params), pictureOf(params), block), block.dx, block.dy);
 #pragma once
 
-#include "core/basics.h"
+#include "h264/inter/row_padder.h"
 #include "zynvc/h264/inter.h"
 
 namespace zyn::h264 {
@@ -90,36 +90,67 @@ ZYN_INLINE Area pictureWithBottomEdge(int32_t outPixels, int32_t blockHeight) {
 ZYN_INLINE int64_t clampInto(int64_t value, Span span) { return std::max(std::min(value, span.last), span.first); }
 ZYN_INLINE Span clampInto(Span inner, Span span) { return {clampInto(inner.first, span), clampInto(inner.last, span)}; }
 
-// Fills `height` packed rows of `RowBytes` bytes with the samples from (x, y) on, each coordinate clamped into
-// `readable`. Nothing else is read. `readable` is no wider than a row, and unless it is one column it starts at x or
-// later.
-template <int SampleBytes, int RowBytes>
-void ownPadReferenceBlock(Rows<const uint8_t> plane, const Area& readable, int64_t x, int64_t y, int height,
-                          void* padded);
+// Fills `height` rows of `Count` vectors for each of the `padded` areas with the samples of its plane from (x, y) on,
+// each coordinate clamped into `readable`. Nothing else is read. `readable` is no wider than a row, and starts at x or
+// later unless it is a single column.
+template <int SampleBytes, int Count, size_t Planes>
+ZYN_INLINE void ownPadReferenceBlock(std::array<const void*, Planes> planes, ptrdiff_t step, const Area& readable,
+                                     int64_t x, int64_t y, int height, std::array<__m128i*, Planes> padded) {
+    const Span columns = readable.columns, rows = readable.rows;
+    const Run run{int(columns.last - columns.first + 1) * SampleBytes,
+                  int(clampInto(columns.first - x, {0, 16 * Count})) * SampleBytes};
+    withRowPadder<SampleBytes, Count>(run, [&](const auto& padder) {
+        ptrdiff_t offset = clampInto(y, rows) * step + columns.first * SampleBytes;
+        // Wraps for the rows above the readable ones, so that one comparison finds where the source moves on.
+        uint64_t row = y - rows.first;
+        for (int i = 0; i < height; ++i, ++row) {
+            ZYN_UNROLL
+            for (size_t plane = 0; plane < Planes; ++plane)
+                storeBlock(padded[plane] + i * Count, padder.pad(static_cast<const uint8_t*>(planes[plane]) + offset));
+            offset += step & -ptrdiff_t{row < uint64_t(rows.last - rows.first)};
+        }
+    });
+}
 
 // Room for a block of up to `MaxWidth` x `MaxHeight` and the filter's reach around it. Interleaved chroma has two
 // `Channels`, and its columns count pairs.
 template <class Sample, Reach Filter, int MaxWidth, int MaxHeight, int Channels = 1>
 class PaddedBlock {
 public:
-    // Copies the needed area of `block`, repeating the edges of `picture`, and returns the rows of the copy from the
-    // block's whole-sample position on.
+    // Copies the needed area of `block`, repeating the edges of `picture`, and returns rows().
     ZYN_INLINE Rows<const Sample> fill(Rows<const Sample> plane, const Area& picture, const ReferenceBlock& block) {
-        const Area readable{clampInto(block.needed.columns, picture.columns),
-                            clampInto(block.needed.rows, picture.rows)};
-        // The margins are filled whether needed or not, so that no branch depends on the fraction.
-        ownPadReferenceBlock<kSampleBytes, kRowBytes>({reinterpret_cast<const uint8_t*>(plane.first), plane.step},
-                                                      readable, block.x - Filter.before, block.y - Filter.before,
-                                                      block.size.height + kMargins, samples_);
-        return Rows<const Sample>{samples_, kRowBytes}.at(Filter.before * Channels, Filter.before);
+        fillAll<1>({plane.first}, plane.step, picture, block, {vectors_});
+        return rows();
+    }
+
+    // The same for this block and `other`, from two planes that share their step.
+    ZYN_INLINE void fillWith(PaddedBlock& other, Rows<const Sample> plane, const Sample* otherPlane,
+                             const Area& picture, const ReferenceBlock& block) {
+        fillAll<2>({plane.first, otherPlane}, plane.step, picture, block, {vectors_, other.vectors_});
+    }
+
+    // The copy, from the block's whole-sample position on.
+    ZYN_INLINE Rows<const Sample> rows() const {
+        return Rows<const Sample>{reinterpret_cast<const Sample*>(vectors_), 16 * kRowVectors}.at(
+            Filter.before * Channels, Filter.before);
     }
 
 private:
     static constexpr int kMargins = Filter.before + Filter.after;
     static constexpr int kSampleBytes = Channels * sizeof(Sample);
-    static constexpr int kRowBytes = ((MaxWidth + kMargins) * kSampleBytes + 15) / 16 * 16;
+    static constexpr int kRowVectors = ((MaxWidth + kMargins) * kSampleBytes + 15) / 16;
 
-    alignas(32) Sample samples_[(MaxHeight + kMargins) * kRowBytes / sizeof(Sample)];
+    // The margins are filled whether needed or not, so that no branch depends on the fraction.
+    template <size_t Planes>
+    ZYN_INLINE static void fillAll(std::array<const void*, Planes> planes, ptrdiff_t step, const Area& picture,
+                                   const ReferenceBlock& block, std::array<__m128i*, Planes> padded) {
+        const Area readable{clampInto(block.needed.columns, picture.columns),
+                            clampInto(block.needed.rows, picture.rows)};
+        ownPadReferenceBlock<kSampleBytes, kRowVectors>(planes, step, readable, block.x - Filter.before,
+                                                        block.y - Filter.before, block.size.height + kMargins, padded);
+    }
+
+    __m128i vectors_[(MaxHeight + kMargins) * kRowVectors];
 };
 
 }  // namespace zyn::h264

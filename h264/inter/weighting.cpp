@@ -45,10 +45,9 @@ ZYN_INLINE __m128i weighAny(__m128i first, __m128i second, Weights weights, int3
 }
 
 template <class Sample>
-[[gnu::noinline, gnu::cold]] ZynStatus weighAnyBlock(Rows<const Sample> first, Rows<const Sample> second,
-                                                     Rows<Sample> destination, ZynSize size, Weights weights,
+[[gnu::noinline, gnu::cold]] ZynStatus weighAnyBlock(const Blocks<Sample>& blocks, ZynSize size, Weights weights,
                                                      int32_t largest) {
-    return combineAnySize<weighAny<Sample>>(Blocks<Sample>{first, second, destination}, size, weights, largest);
+    return combineAnySize<weighAny<Sample>>(blocks, size, weights, largest);
 }
 
 // The offsets that the narrow kernels take: the standard's, scaled to 15 bits.
@@ -89,7 +88,7 @@ ZYN_INLINE __m128i weighBytesOneWay(__m128i samples, __m128i /*unused*/, __m128i
 }
 
 ZYN_INLINE ZynStatus weighAnyBytes(const Blocks<uint8_t>& blocks, ZynSize size, Weights weights) {
-    return weighAnyBlock(blocks.first, blocks.second, blocks.destination, size, weights, UINT8_MAX);
+    return weighAnyBlock(copyOf(blocks), size, weights, UINT8_MAX);
 }
 
 template <class Sample>
@@ -150,7 +149,7 @@ ZYN_INLINE ZynStatus weighDeepBlock(const Blocks<uint16_t>& blocks, ZynSize size
     // Within these bounds no sum reaches 2^30.
     if (outside(weights.first, -128, 128) || outside(weights.second, -128, 128) || outside(weights.shift, 0, 15) ||
         !isUsualOffset(weights.offset))
-        return weighAnyBlock(blocks.first, blocks.second, blocks.destination, size, weights, largest);
+        return weighAnyBlock(copyOf(blocks), size, weights, largest);
     const int32_t addend =
         (weights.first + weights.second) * (1 << 15) + (((2 * weights.offset + 1) << weights.shift) >> 1);
     return combineBlockSize<Weigh>(blocks, size, pairs16(weights.first, weights.second), splat32(addend),
