@@ -14,6 +14,9 @@ ZYN_INLINE __m128i average(__m128i a, __m128i b) {
 }
 
 template <class Sample>
+constexpr auto ownInterpolateBlockKernels = combiningKernels<average<Sample>, Sample>();
+
+template <class Sample>
 [[gnu::noinline]] ZynStatus averageAnySize(const Blocks<Sample>& blocks, ZynSize size) {
     if (outside(size.width, 2, 16) || outside(size.height, 2, 16)) return zynStatusSizeError;
     return combineAnySize<average<Sample>>(blocks, size);
@@ -23,7 +26,7 @@ template <class Sample>
 ZYN_INLINE ZynStatus averageBlocks(const Blocks<Sample>& blocks, ZynSize size) {
     if (blocks.anyNull()) return zynStatusNullPointer;
     if (!isBlockSize(size)) return averageAnySize(copyOf(blocks), size);
-    return combineBlockSize<average<Sample>>(blocks, size);
+    return combineWith(ownInterpolateBlockKernels<Sample>, blocks, size);
 }
 
 }  // namespace

@@ -9,17 +9,18 @@ namespace zyn::h264 {
 
 inline constexpr auto kBlockSizes = generateTable<16>([](auto slot) { return ZynSize{2 << slot / 4, 2 << slot % 4}; });
 
-inline constexpr auto ownBlockSizeIndex =
-    tabulate<uint8_t, 32>([](int side) { return (std::countr_zero(unsigned(side)) - 1) & 3; });
+// Any other side gets an index beyond all slots.
+inline constexpr auto ownBlockSizeIndex = tabulate<uint8_t, 17>([](unsigned side) {
+    return side >= 2 && std::has_single_bit(side) ? std::countr_zero(side) - 1 : int(kBlockSizes.size());
+});
 
-// Any other size also gives some slot.
 ZYN_INLINE size_t slotOfSize(ZynSize size) {
-    return 4 * size_t{ownBlockSizeIndex[size.width & 31]} + ownBlockSizeIndex[size.height & 31];
+    return 4 * size_t{ownBlockSizeIndex[uint32_t(size.width)]} + ownBlockSizeIndex[uint32_t(size.height)];
 }
 
 ZYN_INLINE bool isBlockSize(ZynSize size) {
-    return __builtin_expect(std::bit_cast<uint64_t>(kBlockSizes[slotOfSize(size)]) == std::bit_cast<uint64_t>(size),
-                            true);
+    return !outside(size.width, 0, 16) && !outside(size.height, 0, 16) &&
+           __builtin_expect(slotOfSize(size) < kBlockSizes.size(), true);
 }
 
 }  // namespace zyn::h264

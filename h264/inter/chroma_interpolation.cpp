@@ -1,6 +1,4 @@
 // Eighth-sample chroma prediction from 8-bit pictures, planar or interleaved.
-#include <bit>
-
 #include "h264/inter/chroma_blend.h"
 #include "h264/inter/padding.h"
 
@@ -73,16 +71,17 @@ struct Interleaved {
 
 constexpr int kWidest = 8, kTallest = 16;
 
+// `height` is positive.
 constexpr bool isServed(int width, int height) {
     if (width == 2) return height == 2 || height == 4 || height == 8;
-    return width == 4 || (width == 8 && height % 4 == 0);
+    return (width == 4 && height % 2 == 0) || (width == 8 && height % 4 == 0);
 }
 
-// A slot for each even width from 2 to 8, and within it for each even height from 2 to 16. Null where not served.
+// A slot for each width from 1 to kWidest, and within it for each height from 1 to kTallest. Null where not served.
 template <template <int, int> class Layout>
 constexpr auto kernelTable() {
-    return generateTable<kWidest / 2 * kTallest / 2>([](auto slot) -> decltype(&Layout<2, 2>::interpolate) {
-        constexpr int kWidth = 2 + slot / 8 * 2, kHeight = 2 + slot % 8 * 2;
+    return generateTable<kWidest * kTallest>([](auto slot) -> decltype(&Layout<2, 2>::interpolate) {
+        constexpr int kWidth = 1 + slot / kTallest, kHeight = 1 + slot % kTallest;
         if constexpr (isServed(kWidth, kHeight)) return &Layout<kWidth, kHeight>::interpolate;
         return nullptr;
     });
@@ -95,17 +94,14 @@ using InterleavedKernel = decltype(ownDeinterleaveChromaKernels_8u)::value_type;
 // Null for a size that is not served.
 template <class Table>
 ZYN_INLINE auto kernelFor(const Table& kernels, ZynSize size) {
-    // Both sides at once: the width is the low half.
-    constexpr uint64_t kSmallest = 2 + (uint64_t{2} << 32), kLargest = kWidest + (uint64_t{kTallest} << 32);
-    const uint64_t excess = std::bit_cast<uint64_t>(size) - kSmallest;
-    return (excess & ~(kLargest - kSmallest)) == 0 ? kernels[4 * uint32_t(excess) + (excess >> 33)] : nullptr;
+    const uint32_t column = uint32_t(size.width) - 1, row = uint32_t(size.height) - 1;
+    return column < kWidest && row < kTallest ? kernels[kTallest * column + row] : nullptr;
 }
 
 // The sizes without a kernel of their own: those that are too tall are predicted in bands.
 [[gnu::noinline]] ZynStatus interpolateInBands(const uint8_t* source, int32_t sourceStep, uint8_t* destination,
                                                int32_t destinationStep, int32_t dx, int32_t dy, ZynSize size) {
-    if (size.height <= kTallest || size.height % 2 != 0 || !isServed(size.width, size.height))
-        return zynStatusSizeError;
+    if (size.height <= kTallest || !isServed(size.width, size.height)) return zynStatusSizeError;
     for (int64_t y = 0; y < size.height; y += kTallest) {
         const ZynSize band{size.width, int32_t(std::min<int64_t>(kTallest, size.height - y))};
         kernelFor(ownInterpolateChromaKernels_8u, band)({source + y * sourceStep, sourceStep},

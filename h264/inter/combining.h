@@ -55,23 +55,27 @@ ZynStatus combineBlock(const Sample* first, const Sample* second, Sample* destin
     return zynStatusOk;
 }
 
+// A kernel for each of kBlockSizes.
 template <auto Combine, class Sample, class... Constants>
-inline constexpr auto kCombiningKernels = generateTable<16>([](auto slot) {
-    return &combineBlock<Combine, kBlockSizes[slot].width, kBlockSizes[slot].height, Sample, Constants...>;
-});
+constexpr auto combiningKernels() {
+    return generateTable<kBlockSizes.size()>([](auto slot) {
+        return &combineBlock<Combine, kBlockSizes[slot].width, kBlockSizes[slot].height, Sample, Constants...>;
+    });
+}
 
 // `size` passes isBlockSize().
-template <auto Combine, class Sample, class... Constants>
-ZYN_INLINE ZynStatus combineBlockSize(const Blocks<Sample>& blocks, ZynSize size, Constants... constants) {
+template <class Kernels, class Sample, class... Constants>
+ZYN_INLINE ZynStatus combineWith(const Kernels& kernels, const Blocks<Sample>& blocks, ZynSize size,
+                                 Constants... constants) {
     const auto& [first, second, destination] = blocks;
-    return kCombiningKernels<Combine, Sample, Constants...>[slotOfSize(size)](
-        first.first, second.first, destination.first, first.step, second.step, destination.step, constants...);
+    return kernels[slotOfSize(size)](first.first, second.first, destination.first, first.step, second.step,
+                                     destination.step, constants...);
 }
 
 // Each row in whole vectors, and what is left of it in ever narrower pieces.
 template <auto Combine, class Sample, class... Constants>
 ZYN_INLINE ZynStatus combineAnySize(Blocks<Sample> blocks, ZynSize size, Constants... constants) {
-    for (int32_t y = 0; y < size.height; ++y, blocks = blocks.at(0, 1)) {
+    for (int32_t y = 0; y < size.height && size.width > 0; ++y, blocks = blocks.at(0, 1)) {
         int32_t x = 0;
         const auto combinePieces = [&](auto bytes) {
             constexpr int kColumns = bytes / sizeof(Sample);

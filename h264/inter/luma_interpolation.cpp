@@ -159,10 +159,21 @@ template <int Width, int Dx, int Dy>
     return zynStatusOk;
 }
 
+// Row by row: sharing a vector would only add shuffles.
+template <int Width>
+ZynStatus ownInterpolateLumaCopy_8u_C1R(Rows<const uint8_t> source, Rows<uint8_t> destination, int height,
+                                        Neighbour /*unused*/) {
+    for (int y = 0; y < height; y += 4) storeRows<Width>(destination.at(0, y), loadRows<Width, 4>(source.at(0, y)));
+    return zynStatusOk;
+}
+
 // Sixteen positions for each of the widths 4, 8 and 16.
 constexpr auto ownInterpolateLumaKernels_8u = generateTable<48>([](auto slot) {
-    constexpr int kDx = slot % 4, kDy = slot / 4 % 4;
-    return &ownInterpolateLuma_H264_8u_C1R<(4 << slot / 16), kernelDx(kDx), kernelDy(kDx, kDy)>;
+    constexpr int kWidth = 4 << slot / 16, kDx = slot % 4, kDy = slot / 4 % 4;
+    if constexpr (kDx == 0 && kDy == 0)
+        return &ownInterpolateLumaCopy_8u_C1R<kWidth>;
+    else
+        return &ownInterpolateLuma_H264_8u_C1R<kWidth, kernelDx(kDx), kernelDy(kDx, kDy)>;
 });
 
 ZYN_INLINE ZynStatus interpolate(Rows<const uint8_t> source, Rows<uint8_t> destination, int dx, int dy, ZynSize size) {

@@ -136,29 +136,34 @@ struct WordFilters {
     };
 };
 
-// Both sides are positive multiples of 4.
-template <int Dx, int Dy>
-[[gnu::flatten]] ZynStatus ownInterpolateLuma_H264_16u_C1R(Rows<const uint16_t> source, Rows<uint16_t> destination,
-                                                           ZynSize size, int32_t bitDepth, Neighbour neighbour) {
-    int x = 0;
-    const auto interpolateIn = [&]<class Lanes>(Lanes lanes) {
-        for (; x + Lanes::kColumns <= size.width; x += Lanes::kColumns)
-            interpolateColumn<Dx, Dy>(WordFilters<Lanes>{lanes}, source.at(x, 0), destination.at(x, 0), size.height,
-                                      neighbour);
-    };
-    if (bitDepth <= NarrowLanes::kDeepest || (Dx == 0 && Dy == 0)) interpolateIn(NarrowLanes(largestSample(bitDepth)));
-    interpolateIn(WideLanes(largestSample(bitDepth)));
-    return zynStatusOk;
+template <class Lanes, int Dx, int Dy>
+[[gnu::flatten]] void ownInterpolateLuma_H264_16u_C1R(Rows<const uint16_t> source, Rows<uint16_t> destination,
+                                                      int height, Neighbour neighbour, Lanes lanes) {
+    interpolateColumn<Dx, Dy>(WordFilters<Lanes>{lanes}, source, destination, height, neighbour);
 }
 
+template <class Lanes>
 constexpr auto ownInterpolateLumaKernels_16u = generateTable<16>([](auto slot) {
     constexpr int kDx = slot / 4, kDy = slot % 4;
-    return &ownInterpolateLuma_H264_16u_C1R<kernelDx(kDx), kernelDy(kDx, kDy)>;
+    return &ownInterpolateLuma_H264_16u_C1R<Lanes, kernelDx(kDx), kernelDy(kDx, kDy)>;
 });
 
+template <class Lanes>
+ZYN_INLINE void interpolateIn(Rows<const uint16_t> source, Rows<uint16_t> destination, int dx, int dy, ZynSize size,
+                              int32_t bitDepth) {
+    const auto kernel = ownInterpolateLumaKernels_16u<Lanes>[4 * dx + dy];
+    for (int x = 0; x < size.width; x += Lanes::kColumns)
+        kernel(source.at(x, 0), destination.at(x, 0), size.height, neighbourOf(dx, dy), Lanes(largestSample(bitDepth)));
+}
+
+// Both sides are positive multiples of 4.
 ZYN_INLINE ZynStatus interpolate(Rows<const uint16_t> source, Rows<uint16_t> destination, int dx, int dy, ZynSize size,
                                  int32_t bitDepth) {
-    return ownInterpolateLumaKernels_16u[4 * dx + dy](source, destination, size, bitDepth, neighbourOf(dx, dy));
+    if (bitDepth <= NarrowLanes::kDeepest && size.width % NarrowLanes::kColumns == 0)
+        interpolateIn<NarrowLanes>(source, destination, dx, dy, size, bitDepth);
+    else
+        interpolateIn<WideLanes>(source, destination, dx, dy, size, bitDepth);
+    return zynStatusOk;
 }
 
 constexpr int kLargestSide = 16;

@@ -20,6 +20,16 @@ constexpr int kImplicitShift = 6;
 ZYN_INLINE Weights implicitWeights(int32_t w1, int32_t w2) { return {w1, w2, kImplicitShift, 0}; }
 ZYN_INLINE Weights oneWayWeights(int32_t log2WD, int32_t w, int32_t o) { return {w, 0, log2WD, o}; }
 
+template <class Sample>
+ZYN_INLINE ZynStatus check(const Blocks<Sample>& blocks, ZynSize size) {
+    if (blocks.anyNull()) return zynStatusNullPointer;
+    const ptrdiff_t rowBytes = size.width * ptrdiff_t{sizeof(Sample)};
+    if (blocks.first.step < rowBytes || blocks.second.step < rowBytes || blocks.destination.step < rowBytes)
+        [[unlikely]]
+        return zynStatusStepError;
+    return isBlockSize(size) ? zynStatusOk : zynStatusSizeError;
+}
+
 // Any weights
 
 // Sums wrap. The results are saturated to 16 bits.
@@ -87,32 +97,26 @@ ZYN_INLINE __m128i weighBytesOneWay(__m128i samples, __m128i /*unused*/, __m128i
     return addAndPack({_mm_mulhrs_epi16(centred.low, scale), _mm_mulhrs_epi16(centred.high, scale)}, offset);
 }
 
+constexpr auto ownBiDirWeightBlockKernels_8u = combiningKernels<weighBytes, uint8_t, __m128i, __m128i, __m128i>();
+constexpr auto kImplicitKernels = combiningKernels<weighBytesImplicitly, uint8_t, __m128i>();
+constexpr auto kOneWayKernels = combiningKernels<weighBytesOneWay, uint8_t, __m128i, __m128i>();
+
 ZYN_INLINE ZynStatus weighAnyBytes(const Blocks<uint8_t>& blocks, ZynSize size, Weights weights) {
     return weighAnyBlock(copyOf(blocks), size, weights, UINT8_MAX);
-}
-
-template <class Sample>
-ZYN_INLINE ZynStatus check(const Blocks<Sample>& blocks, ZynSize size) {
-    if (blocks.anyNull()) return zynStatusNullPointer;
-    const ptrdiff_t rowBytes = size.width * ptrdiff_t{sizeof(Sample)};
-    if (blocks.first.step < rowBytes || blocks.second.step < rowBytes || blocks.destination.step < rowBytes)
-        [[unlikely]]
-        return zynStatusStepError;
-    return isBlockSize(size) ? zynStatusOk : zynStatusSizeError;
 }
 
 ZYN_INLINE ZynStatus ownBiDirWeightBlock_H264_8u_P3P1R(const Blocks<uint8_t>& blocks, ZynSize size, Weights weights) {
     if (const ZynStatus status = check(blocks, size)) return status;
     if (!fitsBytePairs(weights) || outside(weights.shift, 1, 15) || !isUsualOffset(weights.offset))
         return weighAnyBytes(blocks, size, weights);
-    return combineBlockSize<weighBytes>(blocks, size, pairs8(weights.first, weights.second),
-                                        splat16(1 << 15 >> weights.shift), splat16(weights.offset));
+    return combineWith(ownBiDirWeightBlockKernels_8u, blocks, size, pairs8(weights.first, weights.second),
+                       splat16(1 << 15 >> weights.shift), splat16(weights.offset));
 }
 
 // Takes any size.
 ZYN_INLINE ZynStatus weighImplicitly(const Blocks<uint8_t>& blocks, ZynSize size, Weights weights) {
     if (!isBlockSize(size) || !fitsBytePairs(weights)) return weighAnyBytes(blocks, size, weights);
-    return combineBlockSize<weighBytesImplicitly>(blocks, size, pairs8(weights.first, weights.second));
+    return combineWith(kImplicitKernels, blocks, size, pairs8(weights.first, weights.second));
 }
 
 ZYN_INLINE ZynStatus weighOneWay(Rows<uint8_t> rows, ZynSize size, Weights weights) {
@@ -121,7 +125,7 @@ ZYN_INLINE ZynStatus weighOneWay(Rows<uint8_t> rows, ZynSize size, Weights weigh
     if (outside(weights.first, -128, 128) || outside(weights.shift, 0, 7) || !isUsualOffset(weights.offset))
         return weighAnyBytes(blocks, size, weights);
     const int32_t scale = weights.first * (128 >> weights.shift);
-    return combineBlockSize<weighBytesOneWay>(blocks, size, splat16(scale), splat16(weights.offset + scale));
+    return combineWith(kOneWayKernels, blocks, size, splat16(scale), splat16(weights.offset + scale));
 }
 
 // 16-bit samples
@@ -143,6 +147,9 @@ ZYN_INLINE __m128i weighWordsOneWay(__m128i samples, __m128i /*unused*/, __m128i
 }
 
 template <auto Weigh>
+constexpr auto kDeepKernels = combiningKernels<Weigh, uint16_t, __m128i, __m128i, __m128i, __m128i>();
+
+template <auto Weigh>
 ZYN_INLINE ZynStatus weighDeepBlock(const Blocks<uint16_t>& blocks, ZynSize size, Weights weights, int32_t bitDepth) {
     if (const ZynStatus status = check(blocks, size)) return status;
     const int32_t largest = largestSample(bitDepth);
@@ -152,8 +159,8 @@ ZYN_INLINE ZynStatus weighDeepBlock(const Blocks<uint16_t>& blocks, ZynSize size
         return weighAnyBlock(copyOf(blocks), size, weights, largest);
     const int32_t addend =
         (weights.first + weights.second) * (1 << 15) + (((2 * weights.offset + 1) << weights.shift) >> 1);
-    return combineBlockSize<Weigh>(blocks, size, pairs16(weights.first, weights.second), splat32(addend),
-                                   _mm_cvtsi32_si128(weights.shift), splat16(largest));
+    return combineWith(kDeepKernels<Weigh>, blocks, size, pairs16(weights.first, weights.second), splat32(addend),
+                       _mm_cvtsi32_si128(weights.shift), splat16(largest));
 }
 
 }  // namespace
