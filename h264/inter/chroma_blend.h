@@ -31,15 +31,12 @@ template <class Weight>
 struct ChromaWeights {
     __m128i upper, lower;
 
-    ZYN_INLINE ChromaWeights(int dx, int dy) : upper(repeated(8 * dy + dx, 0)), lower(repeated(8 * dy + dx, 1)) {}
-
-private:
-    ZYN_INLINE static __m128i repeated(unsigned fraction, int row) {
-        return _mm_castps_si128(_mm_set1_ps(readUnaligned<float>(&kChromaWeights<Weight>[fraction][row])));
-    }
+    ZYN_INLINE ChromaWeights(unsigned dx, unsigned dy)
+        : upper(loadSplat32(&kChromaWeights<Weight>[8 * dy + dx][0])),
+          lower(loadSplat32(&kChromaWeights<Weight>[8 * dy + dx][1])) {}
 };
 
-// Row `y` of a block that ends there, or the row above if it has weight 0. Multiplied, since a choice becomes a branch.
+// Row `y`, the first below a block, or the block's last row where `dy` is 0. Computed, since a choice becomes a branch.
 template <class Sample>
 ZYN_INLINE Sample* rowBelowBlock(Rows<Sample> rows, int y, int dy) {
     return rows[y - 1 + ((dy + 7) >> 3)];

@@ -53,7 +53,7 @@ template <int Width, int Height>
 struct Interleaved {
     [[gnu::flatten]] static ZynStatus interpolate(Rows<const uint8_t> source, Rows<uint8_t> u, uint8_t* firstV, int dx,
                                                   int dy) {
-        Rows<uint8_t> v{firstV, u.step};
+        Rows<uint8_t> v = rowsOfSamples(firstV, u.step);
         blendRows<2 * Width, Height, 2>(source, dx, dy, [&](__m128i strip) {
             // The U rows of the strip go to the low half, its V rows to the high half.
             const __m128i planes =

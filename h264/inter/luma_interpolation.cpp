@@ -80,8 +80,8 @@ struct ByteFilters {
             ZYN_UNROLL
             for (int y = -1; y < 3; y += kRows) {
                 const Halves pairs = pairWithRowsAbove(rows.at(0, y));
-                slide(pairs_, pairs.low);
-                slide(pairs_, pairs.high);
+                slideWindow(pairs_, pairs.low);
+                slideWindow(pairs_, pairs.high);
             }
         }
 
@@ -106,7 +106,7 @@ struct ByteFilters {
 
         ZYN_INLINE __m128i advance(__m128i newest) {
             const __m128i sums = sixTaps(pairs_[0], pairs_[kVectorsInTwoRows], newest);
-            slide(pairs_, newest);
+            slideWindow(pairs_, newest);
             return sums;
         }
 
@@ -133,8 +133,8 @@ struct ByteFilters {
     private:
         ZYN_INLINE void advance(Halves sums) {
             if constexpr (Width == 16) {
-                slide(low_, sums.low);
-                slide(high_, sums.high);
+                slideWindow(low_, sums.low);
+                slideWindow(high_, sums.high);
             } else {
                 low_ = below(high_, sums.low);
                 high_ = below(low_, sums.high);
@@ -143,8 +143,8 @@ struct ByteFilters {
 
         // The window of the next vector down, which at width 4 lies two rows lower.
         ZYN_INLINE static Vectors<6> below(Vectors<6> window, __m128i newest) {
-            if constexpr (Width == 4) slide(window, _mm_alignr_epi8(newest, window[5], 8));
-            slide(window, newest);
+            if constexpr (Width == 4) slideWindow(window, _mm_alignr_epi8(newest, window[5], 8));
+            slideWindow(window, newest);
             return window;
         }
 

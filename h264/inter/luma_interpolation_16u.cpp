@@ -103,11 +103,11 @@ struct WordFilters {
     public:
         ZYN_INLINE Down(const WordFilters& filters, Rows<const uint16_t> rows) : lanes_(filters.lanes) {
             ZYN_UNROLL
-            for (int y = -2; y < 3; ++y) slide(samples_, Lanes::load(rows[y]));
+            for (int y = -2; y < 3; ++y) slideWindow(samples_, Lanes::load(rows[y]));
         }
 
         ZYN_INLINE __m128i next(Rows<const uint16_t> rows) {
-            slide(samples_, Lanes::load(rows[3]));
+            slideWindow(samples_, Lanes::load(rows[3]));
             return lanes_.half(Lanes::sixTaps(samples_));
         }
 
@@ -120,11 +120,11 @@ struct WordFilters {
     public:
         ZYN_INLINE Centre(const WordFilters& filters, Rows<const uint16_t> rows) : lanes_(filters.lanes) {
             ZYN_UNROLL
-            for (int y = -2; y < 3; ++y) slide(sums_, sumsAcross(rows[y]));
+            for (int y = -2; y < 3; ++y) slideWindow(sums_, sumsAcross(rows[y]));
         }
 
         ZYN_INLINE __m128i next(Rows<const uint16_t> rows) {
-            slide(sums_, sumsAcross(rows[3]));
+            slideWindow(sums_, sumsAcross(rows[3]));
             return lanes_.centre(sums_);
         }
 

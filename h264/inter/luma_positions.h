@@ -6,8 +6,7 @@
 namespace zyn::h264 {
 
 // A three-quarter position is the one-quarter position with one value taken from the next column or row. Where that
-// only moves a pointer the two share a kernel, which halves both the code and the jumps that a processor cannot
-// foresee.
+// only moves a pointer the two share a kernel, which saves code and jumps that a processor cannot foresee.
 constexpr int kernelDx(int dx) { return dx == 3 ? 1 : dx; }
 constexpr int kernelDy(int dx, int dy) { return dy == 3 && dx != 2 ? 1 : dy; }
 
@@ -18,7 +17,7 @@ struct Neighbour {
 ZYN_INLINE Neighbour neighbourOf(int dx, int dy) { return {(dx + 1) >> 2, (dy + 1) >> 2}; }
 
 // Predicts a column of strips, a strip being the `Filters::kRows` rows that share a vector. `height` is a positive
-// multiple of 4. `Filters` has
+// multiple of `Filters::kRowsPerPass`, the rows that are unrolled. `Filters` also has
 //  - load(), store() and average() for strips of samples;
 //  - across(rows): the half samples to the right of a strip;
 //  - Down: next(rows) gives the half samples below each strip in turn;
@@ -72,7 +71,7 @@ ZYN_INLINE void interpolateColumn(const Filters& filters, Rows<const Sample> sou
 
 // Drops the oldest vector of a filter's window.
 template <size_t Count>
-ZYN_INLINE void slide(Vectors<Count>& window, __m128i newest) {
+ZYN_INLINE void slideWindow(Vectors<Count>& window, __m128i newest) {
     ZYN_UNROLL
     for (size_t i = 1; i < Count; ++i) window[i - 1] = window[i];
     window[Count - 1] = newest;

@@ -193,7 +193,7 @@ ZynStatus zyniBidirWeight_H264_16u_P2P1R(const ZynBiPredictionParams16u* pParams
 ZynStatus zyniBiDirWeightBlockImplicit_H264_8u_P2P1R(const uint8_t* pSrc1, const uint8_t* pSrc2, uint8_t* pDst,
                                                      int32_t srcStep, int32_t dstStep, int32_t w1, int32_t w2,
                                                      ZynSize roiSize) {
-    const Blocks<uint8_t> blocks{{pSrc1, srcStep}, {pSrc2, srcStep}, {pDst, dstStep}};
+    const Blocks<uint8_t> blocks{{pSrc1, srcStep}, {pSrc2, srcStep}, rowsOfSamples(pDst, dstStep)};
     if (const ZynStatus status = check(blocks, roiSize)) return status;
     return weighImplicitly(blocks, roiSize, implicitWeights(w1, w2));
 }
@@ -228,6 +228,6 @@ ZynStatus zyniUnidirWeight_H264_16u_IP2P1R(uint16_t* pSrcDst, int32_t srcDstStep
 
 ZynStatus zyniWeightedAverage_H264_8u_C1IR(const uint8_t* pSrc1, uint8_t* pSrcDst, int32_t srcDstStep, int32_t w1,
                                            int32_t w2, int32_t shift, int32_t o, ZynSize roiSize) {
-    const Rows<uint8_t> rows{pSrcDst, srcDstStep};
+    const Rows<uint8_t> rows = rowsOfSamples(pSrcDst, srcDstStep);
     return ownBiDirWeightBlock_H264_8u_P3P1R({{pSrc1, srcDstStep}, rows, rows}, roiSize, {w1, w2, shift, o});
 }
