@@ -165,24 +165,27 @@ ZYN_INLINE Vectors<8> inverseRows8(const Vectors<8>& v) {
     return {a[0], b[0], a[1], b[1], a[2], b[2], a[3], b[3]};
 }
 
+// The second pass over the upper and lower four rows of such a block.
+ZYN_INLINE Vectors<16> inverseColumns8(const Vectors<8>& upper, const Vectors<8>& lower) {
+    Vectors<16> block;
+    ZYN_UNROLL
+    for (int x = 0; x < 2; ++x) {
+        const Vectors<8> g = inversePass8<Wrapping32>(
+            {upper[x], upper[x + 2], upper[x + 4], upper[x + 6], lower[x], lower[x + 2], lower[x + 4], lower[x + 6]});
+        ZYN_UNROLL
+        for (int y = 0; y < 8; ++y) block[2 * y + x] = g[y];
+    }
+    return block;
+}
+
 // Rows, then columns. The result is not yet rounded.
 template <class Lanes, OddTerms Order = OddTerms::leftToRight>
 ZYN_INLINE Block<typename Lanes::Value, 64> inverseTransform8x8(const Block<typename Lanes::Value, 64>& v) {
-    if constexpr (std::is_same_v<Lanes, Wrapping32>) {
-        const Vectors<8> upper = inverseRows8({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]});
-        const Vectors<8> lower = inverseRows8({v[8], v[9], v[10], v[11], v[12], v[13], v[14], v[15]});
-        Vectors<16> block;
-        ZYN_UNROLL
-        for (int x = 0; x < 2; ++x) {
-            const Vectors<8> g = inversePass8<Lanes>({upper[x], upper[x + 2], upper[x + 4], upper[x + 6], lower[x],
-                                                      lower[x + 2], lower[x + 4], lower[x + 6]});
-            ZYN_UNROLL
-            for (int y = 0; y < 8; ++y) block[2 * y + x] = g[y];
-        }
-        return block;
-    } else {
+    if constexpr (std::is_same_v<Lanes, Wrapping32>)
+        return inverseColumns8(inverseRows8({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]}),
+                               inverseRows8({v[8], v[9], v[10], v[11], v[12], v[13], v[14], v[15]}));
+    else
         return inversePass8<Lanes, Order>(transpose16(inversePass8<Lanes, Order>(transpose16(v))));
-    }
 }
 
 // DC blocks. Each transform is its own inverse, but for scale. H has the rows ++++, ++--, +--+ and +-+-.

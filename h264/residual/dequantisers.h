@@ -1,0 +1,95 @@
+// Scaling of levels (H.264 8.5.9 to 8.5.13). A dequantiser is set up once for a macroblock; dequantise(v, i) then
+// scales the `i`th vector of a block. Results wrap to the width of the levels.
+#pragma once
+
+#include "h264/residual/inverse_transform.h"
+#include "h264/residual/scale_tables.h"
+
+namespace zyn::h264 {
+
+// The QP / 6 at which a product with a level scale is not shifted.
+inline constexpr int kUnitShift4x4 = 4, kUnitShift8x8 = 6, kUnitShiftDc = 6, kUnitShiftDc2x2 = 5;
+
+// What a product with a level scale is shifted by. One of the two is 0.
+struct ScaleShifts {
+    int left, right;
+
+    ZYN_INLINE ScaleShifts(uint32_t qp, int unitShift)
+        : left(std::max(int(qp / 6) - unitShift, 0)), right(std::max(unitShift - int(qp / 6), 0)) {}
+
+    ZYN_INLINE int32_t rounding() const { return (1 << right) >> 1; }
+
+    // A rounded shift of 32-bit products.
+    ZYN_INLINE __m128i apply(__m128i products) const {
+        return _mm_slli_epi32(_mm_srai_epi32(_mm_add_epi32(products, splat32(rounding())), right), left);
+    }
+};
+
+// The default scaling of 4x4 blocks of 8-bit pictures.
+class FlatDequantiser {
+public:
+    ZYN_INLINE explicit FlatDequantiser(size_t qp) : factors_(loadBlock<2>(ownH264FlatDequant4x4[qp].data())) {}
+
+    ZYN_INLINE __m128i operator()(__m128i levels, size_t i) const { return _mm_mullo_epi16(levels, factors_[i]); }
+
+private:
+    Vectors<2> factors_;
+};
+
+template <class Coeff, int Side>
+class ScaledDequantiser;
+
+// Stays in 16 bits by splitting each scale at the binary point: the fraction's product is the only one that rounds.
+template <int Side>
+class ScaledDequantiser<int16_t, Side> {
+public:
+    ZYN_INLINE ScaledDequantiser(const int16_t* levelScale, uint32_t qp) {
+        const ScaleShifts shifts(qp, Side == 4 ? kUnitShift4x4 : kUnitShift8x8);
+        ZYN_UNROLL
+        for (size_t i = 0; i < wholes_.size(); ++i) {
+            const __m128i scales = load<16>(levelScale + 8 * i);
+            wholes_[i] = _mm_slli_epi16(_mm_srai_epi16(scales, shifts.right), shifts.left);
+            fractions_[i] = _mm_srli_epi16(_mm_slli_epi16(scales, 16 - shifts.right), 1);
+        }
+    }
+
+    ZYN_INLINE __m128i operator()(__m128i levels, size_t i) const {
+        return _mm_add_epi16(_mm_mullo_epi16(levels, wholes_[i]), _mm_mulhrs_epi16(levels, fractions_[i]));
+    }
+
+private:
+    Block<int16_t, Side * Side> wholes_, fractions_;
+};
+
+template <int Side>
+class ScaledDequantiser<int32_t, Side> {
+public:
+    ZYN_INLINE ScaledDequantiser(const int16_t* levelScale, uint32_t qp) {
+        const ScaleShifts shifts(qp, Side == 4 ? kUnitShift4x4 : kUnitShift8x8);
+        rounding_ = splat32(shifts.rounding());
+        right_ = _mm_cvtsi32_si128(shifts.right);
+        ZYN_UNROLL
+        for (size_t i = 0; i < factors_.size(); ++i)
+            factors_[i] = _mm_slli_epi32(_mm_cvtepi16_epi32(load<8>(levelScale + 4 * i)), shifts.left);
+    }
+
+    ZYN_INLINE __m128i operator()(__m128i levels, size_t i) const {
+        return _mm_sra_epi32(_mm_add_epi32(_mm_mullo_epi32(levels, factors_[i]), rounding_), right_);
+    }
+
+private:
+    Block<int32_t, Side * Side> factors_;
+    __m128i rounding_, right_;
+};
+
+// The 32-bit products of 16-bit values with one 16-bit scale.
+ZYN_INLINE Halves productsWith(__m128i values, int16_t scale) {
+    return interleave16(_mm_mullo_epi16(values, splat16(scale)), _mm_mulhi_epi16(values, splat16(scale)));
+}
+
+// The low 16 bits of 32-bit lanes.
+ZYN_INLINE __m128i truncate16(Halves longs) {
+    return pack16u({_mm_blend_epi16(longs.low, zero(), 0xAA), _mm_blend_epi16(longs.high, zero(), 0xAA)});
+}
+
+}  // namespace zyn::h264
