@@ -24,8 +24,17 @@ ZYN_INLINE bool isBypassed(uint32_t transformBypass, int32_t qp) {
     return __builtin_expect(transformBypass != 0 && qp == 0, false);
 }
 
-ZYN_INLINE __m128i withFirst(__m128i v, int16_t value) { return _mm_insert_epi16(v, value, 0); }
-ZYN_INLINE __m128i withFirst(__m128i v, int32_t value) { return _mm_insert_epi32(v, value, 0); }
+// A block with its DC value, if it is given one.
+template <size_t Count>
+ZYN_INLINE Vectors<Count> withDc(const Vectors<Count>& block) {
+    return block;
+}
+
+template <size_t Count, class Coeff>
+ZYN_INLINE Vectors<Count> withDc(Vectors<Count> block, Coeff dc) {
+    block[0] = sizeof(Coeff) == 2 ? _mm_insert_epi16(block[0], int16_t(dc), 0) : _mm_insert_epi32(block[0], dc, 0);
+    return block;
+}
 
 template <class Coeff, size_t Count>
 ZYN_INLINE bool hasAcLevels(const Vectors<Count>& levels) {
@@ -57,33 +66,51 @@ public:
 
     template <class... Dc>
     ZYN_INLINE Values operator()(Coeff* block, Dc... dc) const {
-        const Values levels = loadBlock<std::tuple_size_v<Values>>(block);
-        Values values;
-        values[0] = dequantise_(levels[0], 0);
-        ((values[0] = withFirst(values[0], dc)), ...);
         if constexpr (Left == Leaves::residualOrLoneDc) {
-            if (!hasAcLevels<Coeff>(levels)) {
-                store<16>(block, values[0]);
-                values.fill(residualOfDc<Lanes>(_mm_shuffle_epi32(values[0], 0)));
+            if (!hasAcLevels<Coeff>(loadBlock<kVectors>(block))) {
+                const __m128i first = withDc(dequantise_(loadBlock<1>(block)), dc...)[0];
+                store<16>(block, first);
+                Values values;
+                values.fill(residualOfDc<Lanes>(_mm_shuffle_epi32(first, 0)));
                 return values;
             }
         }
-        ZYN_UNROLL
-        for (size_t i = 1; i < values.size(); ++i) values[i] = dequantise_(levels[i], i);
-        values = transform(values);
-        if constexpr (Left != Leaves::levels) storeBlock(block, values);
-        return values;
+        if constexpr (kVectors == 16) {
+            transformInPlace(block);
+            return loadBlock<kVectors>(block);
+        } else {
+            const Values values = transform(withDc(dequantise_(loadBlock<kVectors>(block)), dc...));
+            if constexpr (Left != Leaves::levels) storeBlock(block, values);
+            return values;
+        }
     }
 
 private:
+    static constexpr size_t kVectors = std::tuple_size_v<Values>;
+
     static ZYN_INLINE Values transform(Values values) {
         if constexpr (Side == 4) {
             return inverseTransform4x4<Lanes>(values);
         } else {
             values = inverseTransform8x8<Lanes>(values);
             ZYN_UNROLL
-            for (__m128i& v : values) v = sizeof(Coeff) == 2 ? roundShift16<6>(v) : roundResidual32(v);
+            for (__m128i& v : values) v = roundShift16<6>(v);
             return values;
+        }
+    }
+
+    // An 8x8 block of 32-bit values would fill every register, so it goes four rows, then four columns, at a time.
+    ZYN_INLINE void transformInPlace(int32_t* block) const {
+        for (int y = 0; y < 8; y += 4)
+            storeBlock(block + 8 * y, inverseRows8(dequantise_(loadBlock<8>(block + 8 * y), 2 * y)));
+        for (int x = 0; x < 8; x += 4) {
+            const Rows<int32_t> columns = rowsOfSamples(block + x, 8);
+            Vectors<8> values = loadRows<16, 8>(columns);
+            values[0] = _mm_add_epi32(values[0], splat32(32));  // reaches every output once
+            values = inversePass8<Lanes>(values);
+            ZYN_UNROLL
+            for (__m128i& v : values) v = _mm_srai_epi32(v, 6);
+            storeRows<16>(columns, values);
         }
     }
 
@@ -101,8 +128,7 @@ struct BypassResidual {
 
     template <class... Dc>
     ZYN_INLINE Values operator()(Coeff* block, Dc... dc) const {
-        Values values = loadBlock<std::tuple_size_v<Values>>(block);
-        ((values[0] = withFirst(values[0], dc)), ...);
+        Values values = withDc(loadBlock<std::tuple_size_v<Values>>(block), dc...);
         if constexpr (Left == Leaves::levelsAndDc) store<16>(block, values[0]);
         ZYN_UNROLL
         for (__m128i& v : values) v = negatable(v);

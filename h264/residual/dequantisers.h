@@ -1,5 +1,5 @@
-// Scaling of levels (H.264 8.5.9 to 8.5.13). A dequantiser is set up once for a macroblock; dequantise(v, i) then
-// scales the `i`th vector of a block. Results wrap to the width of the levels.
+// Scaling of levels (H.264 8.5.9 to 8.5.13). A dequantiser is set up once for a macroblock; dequantise(levels, i)
+// then scales vectors of a block, from the `i`th on. Results wrap to the width of the levels.
 #pragma once
 
 #include "h264/residual/inverse_transform.h"
@@ -17,12 +17,11 @@ struct ScaleShifts {
     ZYN_INLINE ScaleShifts(uint32_t qp, int unitShift)
         : left(std::max(int(qp / 6) - unitShift, 0)), right(std::max(unitShift - int(qp / 6), 0)) {}
 
-    ZYN_INLINE int32_t rounding() const { return (1 << right) >> 1; }
-
-    // A rounded shift of 32-bit products.
-    ZYN_INLINE __m128i apply(__m128i products) const {
-        return _mm_slli_epi32(_mm_srai_epi32(_mm_add_epi32(products, splat32(rounding())), right), left);
+    // Of 32-bit products.
+    ZYN_INLINE __m128i roundedRight(__m128i v) const {
+        return _mm_srai_epi32(_mm_add_epi32(v, splat32((1 << right) >> 1)), right);
     }
+    ZYN_INLINE __m128i apply(__m128i v) const { return _mm_slli_epi32(roundedRight(v), left); }
 };
 
 // The default scaling of 4x4 blocks of 8-bit pictures.
@@ -30,7 +29,9 @@ class FlatDequantiser {
 public:
     ZYN_INLINE explicit FlatDequantiser(size_t qp) : factors_(loadBlock<2>(ownH264FlatDequant4x4[qp].data())) {}
 
-    ZYN_INLINE __m128i operator()(__m128i levels, size_t i) const { return _mm_mullo_epi16(levels, factors_[i]); }
+    ZYN_INLINE Vectors<2> operator()(const Vectors<2>& levels) const {
+        return {_mm_mullo_epi16(levels[0], factors_[0]), _mm_mullo_epi16(levels[1], factors_[1])};
+    }
 
 private:
     Vectors<2> factors_;
@@ -53,8 +54,14 @@ public:
         }
     }
 
-    ZYN_INLINE __m128i operator()(__m128i levels, size_t i) const {
-        return _mm_add_epi16(_mm_mullo_epi16(levels, wholes_[i]), _mm_mulhrs_epi16(levels, fractions_[i]));
+    template <size_t Count>
+    ZYN_INLINE Vectors<Count> operator()(Vectors<Count> levels, size_t i = 0) const {
+        ZYN_UNROLL
+        for (__m128i& v : levels) {
+            v = _mm_add_epi16(_mm_mullo_epi16(v, wholes_[i]), _mm_mulhrs_epi16(v, fractions_[i]));
+            ++i;
+        }
+        return levels;
     }
 
 private:
@@ -64,22 +71,28 @@ private:
 template <int Side>
 class ScaledDequantiser<int32_t, Side> {
 public:
-    ZYN_INLINE ScaledDequantiser(const int16_t* levelScale, uint32_t qp) {
-        const ScaleShifts shifts(qp, Side == 4 ? kUnitShift4x4 : kUnitShift8x8);
-        rounding_ = splat32(shifts.rounding());
-        right_ = _mm_cvtsi32_si128(shifts.right);
+    ZYN_INLINE ScaledDequantiser(const int16_t* levelScale, uint32_t qp)
+        : shifts_(qp, Side == 4 ? kUnitShift4x4 : kUnitShift8x8) {
         ZYN_UNROLL
         for (size_t i = 0; i < factors_.size(); ++i)
-            factors_[i] = _mm_slli_epi32(_mm_cvtepi16_epi32(load<8>(levelScale + 4 * i)), shifts.left);
+            factors_[i] = _mm_slli_epi32(_mm_cvtepi16_epi32(load<8>(levelScale + 4 * i)), shifts_.left);
     }
 
-    ZYN_INLINE __m128i operator()(__m128i levels, size_t i) const {
-        return _mm_sra_epi32(_mm_add_epi32(_mm_mullo_epi32(levels, factors_[i]), rounding_), right_);
+    // The QPs of deep pictures are seldom low enough to shift right.
+    template <size_t Count>
+    ZYN_INLINE Vectors<Count> operator()(Vectors<Count> levels, size_t i = 0) const {
+        ZYN_UNROLL
+        for (__m128i& v : levels) v = _mm_mullo_epi32(v, factors_[i++]);
+        if (__builtin_expect(shifts_.right != 0, false)) {
+            ZYN_UNROLL
+            for (__m128i& v : levels) v = shifts_.roundedRight(v);
+        }
+        return levels;
     }
 
 private:
+    ScaleShifts shifts_;
     Block<int32_t, Side * Side> factors_;
-    __m128i rounding_, right_;
 };
 
 // The 32-bit products of 16-bit values with one 16-bit scale.

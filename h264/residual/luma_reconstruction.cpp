@@ -21,11 +21,12 @@ public:
     ZYN_INLINE Vectors<8> operator()(int16_t* block) const {
         Vectors<8> rows = loadBlock<8>(block);
         if (!hasAcLevels<int16_t>(rows)) {
-            const __m128i dc = dequantise_(rows[0], 0);
+            const __m128i dc = dequantise_(Vectors<1>{rows[0]})[0];
             store<16>(block, dc);
             rows.fill(roundShift16<6>(splat16(_mm_cvtsi128_si32(dc))));
             return rows;
         }
+        rows = dequantise_(rows);
         const Vectors<16> values = inverseColumns8(firstPass(rows, 0), firstPass(rows, 4));
         ZYN_UNROLL
         for (int y = 0; y < 8; ++y)
@@ -35,11 +36,11 @@ public:
     }
 
 private:
-    ZYN_INLINE Vectors<8> firstPass(const Vectors<8>& levels, int firstRow) const {
+    static ZYN_INLINE Vectors<8> firstPass(const Vectors<8>& rows, int firstRow) {
         Vectors<8> values;
         ZYN_UNROLL
         for (int y = 0; y < 4; ++y) {
-            const Halves row = widen16s(dequantise_(levels[firstRow + y], firstRow + y));
+            const Halves row = widen16s(rows[firstRow + y]);
             values[2 * y] = row.low;
             values[2 * y + 1] = row.high;
         }
