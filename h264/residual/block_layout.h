@@ -45,23 +45,30 @@ constexpr bool isReconstructed(int x, int y, int index, uint32_t edgeFlags) {
 
 inline constexpr uint32_t kEdgeFlags = zynH264NoLeft | zynH264NoTop | zynH264NoTopLeft | zynH264NoTopRight;
 
-// The ZynH264IntraAvailability of each luma block, by edge flags and decoding index.
+// The ZynH264IntraAvailability of each luma block, in decoding order.
 template <int Side>
-inline constexpr auto ownH264BlockNeighbourFlags =
-    tabulate<std::array<uint8_t, BlockGrid<Side>::kCount>, kEdgeFlags + 1>([](int edgeFlags) {
-        return tabulate<uint8_t, BlockGrid<Side>::kCount>([&](int index) {
-            const BlockPlace place = BlockGrid<Side>::kPlaces[index];
-            const auto has = [&](int x, int y) {
-                return isReconstructed<Side>(place.x + x, place.y + y, index, edgeFlags);
-            };
-            return has(0, -1) * zynH264HasTop | has(-1, 0) * zynH264HasLeft | has(-1, -1) * zynH264HasTopLeft |
-                   has(Side, -1) * zynH264HasTopRight;
-        });
-    });
+struct Availabilities {
+    uint8_t ofBlock[BlockGrid<Side>::kCount];
+};
+
+// By edge flags.
+template <int Side>
+inline constexpr auto ownH264BlockNeighbourFlags = tabulate<Availabilities<Side>, kEdgeFlags + 1>([](int edgeFlags) {
+    Availabilities<Side> all{};
+    for (int index = 0; index < BlockGrid<Side>::kCount; ++index) {
+        const BlockPlace place = BlockGrid<Side>::kPlaces[index];
+        const auto has = [&](int x, int y) {
+            return isReconstructed<Side>(place.x + x, place.y + y, index, edgeFlags);
+        };
+        all.ofBlock[index] = uint8_t(has(0, -1) * zynH264HasTop | has(-1, 0) * zynH264HasLeft |
+                                     has(-1, -1) * zynH264HasTopLeft | has(Side, -1) * zynH264HasTopRight);
+    }
+    return all;
+});
 
 // The top, left and top-left neighbours of a whole macroblock are those of its first block.
 ZYN_INLINE ZynH264IntraAvailability availabilityOf(uint32_t edgeFlags) {
-    return ownH264BlockNeighbourFlags<8>[edgeFlags & kEdgeFlags][0];
+    return ownH264BlockNeighbourFlags<8>[edgeFlags & kEdgeFlags].ofBlock[0];
 }
 
 inline constexpr ZynH264IntraAvailability kTopLeftAndCorner = zynH264HasTop | zynH264HasLeft | zynH264HasTopLeft;

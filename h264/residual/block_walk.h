@@ -10,10 +10,6 @@
 
 namespace zyn::h264 {
 
-// Stands in for a DC block that is not coded.
-template <class Coeff>
-inline constexpr std::array<Coeff, 16> ownZeroCoeffs{};
-
 // Inter luma: adds the residual of each coded block to the prediction in the picture.
 template <class Sample, class Residual>
 ZYN_INLINE void addCodedBlocks(CoeffOf<Sample>** cursor, Rows<Sample> macroblock, uint32_t coded,
@@ -33,7 +29,7 @@ ZYN_INLINE ZynStatus reconstructIntraBlocks(CoeffOf<Sample>** cursor, Rows<Sampl
                                             size_t count, uint32_t coded, uint32_t edgeFlags, const Residual& residual,
                                             SampleRange<Sample> range = {}) {
     constexpr int kSide = Residual::kSide;
-    const uint8_t* availability = ownH264BlockNeighbourFlags<kSide>[edgeFlags & kEdgeFlags].data();
+    const uint8_t* availability = ownH264BlockNeighbourFlags<kSide>[edgeFlags & kEdgeFlags].ofBlock;
     CoeffOf<Sample>* next = *cursor;
     int lacking = 0;
     for (size_t i = 0; i < count; ++i, coded >>= 1) {
@@ -126,8 +122,9 @@ ZYN_INLINE void addLoneDcs(Rows<uint16_t> plane, const Vectors<Count>& dc, uint3
 template <class Grid, class Sample, class Residual>
 ZYN_INLINE void addAcBlocks(CoeffOf<Sample>** cursor, Rows<Sample> plane, const CoeffOf<Sample>* dc, uint32_t coded,
                             const Residual& residual, SampleRange<Sample> range) {
+    static constexpr CoeffOf<Sample> ownZeroCoeffs[Grid::kCount] = {};
+    if (!dc) dc = ownZeroCoeffs;
     CoeffOf<Sample>* next = *cursor;
-    if (!dc) dc = ownZeroCoeffs<CoeffOf<Sample>>.data();
     for (; coded; coded &= coded - 1) {
         const int index = std::countr_zero(coded);
         addResidual<4>(Grid::block(plane, index), residual(takeBlock<16>(next), dc[Grid::reordered(index)]), range);
