@@ -77,7 +77,8 @@ inline constexpr auto kShuffles = tabulate<Shuffles<Sample>, 2 * kLumaIntraModes
 // `ifSet` or `ifClear` by one bit of `bits`, without a branch.
 template <int Bit, class Value>
 ZYN_INLINE Value choose(int bits, Value ifSet, Value ifClear) {
-    return __builtin_expect_with_probability((bits & Bit) != 0, true, 0.5) ? ifSet : ifClear;
+    const Value choices[] = {ifClear, ifSet};
+    return choices[unsigned(bits) / Bit % 2];
 }
 
 // Groups outside `groups` are not read from the picture, and hold the middle of the range.
@@ -88,7 +89,7 @@ ZYN_INLINE Block<Sample, 16> loadNeighbours(Rows<const Sample> block, int groups
     const __m128i top = loadPair<4 * sizeof(Sample)>(choose<zynH264HasTop>(groups, above, substitutes),
                                                      choose<zynH264HasTopRight>(groups, above + 4, substitutes));
     const Rows<const Sample> left{choose<zynH264HasLeft>(groups, block.first - 1, substitutes),
-                                  block.step * (groups / zynH264HasLeft & 1)};
+                                  block.step * (unsigned(groups) / zynH264HasLeft % 2)};
     const Sample corner = *choose<zynH264HasTopLeft>(groups, above - 1, substitutes);
     const __m128i side = insertSample<sizeof(Sample), 4>(loadColumn<sizeof(Sample)>(left), corner);
     if constexpr (sizeof(Sample) == 1)
