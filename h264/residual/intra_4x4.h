@@ -11,15 +11,17 @@ namespace zyn::h264 {
 namespace intra4x4 {
 
 // The groups of neighbours that each mode reads.
-inline constexpr std::array<uint8_t, kLumaIntraModes> kReads = {zynH264HasTop,
-                                                                zynH264HasLeft,
-                                                                zynH264HasTop | zynH264HasLeft,
-                                                                zynH264HasTop | zynH264HasTopRight,
-                                                                kTopLeftAndCorner,
-                                                                kTopLeftAndCorner,
-                                                                kTopLeftAndCorner,
-                                                                zynH264HasTop | zynH264HasTopRight,
-                                                                zynH264HasLeft};
+inline constexpr std::array<uint8_t, kLumaIntraModes> kReads = {
+    zynH264HasTop,                       // vertical
+    zynH264HasLeft,                      // horizontal
+    zynH264HasTop | zynH264HasLeft,      // DC
+    zynH264HasTop | zynH264HasTopRight,  // diagonal down-left
+    kTopLeftAndCorner,                   // diagonal down-right
+    kTopLeftAndCorner,                   // vertical-right
+    kTopLeftAndCorner,                   // horizontal-down
+    zynH264HasTop | zynH264HasTopRight,  // vertical-left
+    zynH264HasLeft,                      // horizontal-up
+};
 
 // The groups that a mode has no rule for doing without.
 inline constexpr auto kNeeds = tabulate<uint8_t, kLumaIntraModes>(

@@ -64,7 +64,7 @@ struct Neighbours {
     __m128i top, topRight;
 };
 
-// What a mode does not use is never computed, nor read.
+// Inlined into the kernel of one mode, which drops whatever that mode does not use.
 template <class Sample>
 ZYN_INLINE Neighbours filteredNeighbours(Rows<const Sample> block, ZynH264IntraAvailability availability,
                                          SampleRange<Sample> range) {

@@ -85,7 +85,7 @@ ZYN_API ZynStatus zyniPredictIntraChroma8x8_H264_8u_C1IR(uint8_t* pSrcDst, int32
  *  - *ppCoeffs points to the next coded block, whose levels are in raster order, and moves past the blocks consumed.
  *    Many functions overwrite what they consume, as each says; a DC block always ends transformed and scaled. Where a
  *    DC block is sent apart, the first value of each 4x4 block is ignored.
- *  - srcDstStep counts bytes. The caller guarantees that it is positive and below 2^31. Nothing needs alignment.
+ *  - srcDstStep counts bytes. The caller guarantees that it is positive and below 2^31.
  *  - Functions without a levelScale use the flat scaling list. The others take the table for QP % 6 (16 entries, or 64
  *    for 8x8 blocks), which must be there even if it is not used.
  *  - transformBypass takes effect only at QP 0. Coefficients are then added as they stand and are not overwritten, and
