@@ -177,6 +177,11 @@ ZYN_INLINE __m128i clamp32s(__m128i v, __m128i lowest, __m128i highest) {
     return _mm_min_epi32(_mm_max_epi32(v, lowest), highest);
 }
 
+// The exact 32-bit products of signed 16-bit lanes.
+ZYN_INLINE Halves multiplyWide16s(__m128i a, __m128i b) {
+    return interleave16(_mm_mullo_epi16(a, b), _mm_mulhi_epi16(a, b));
+}
+
 // (v + 2^(Shift - 1)) >> Shift in signed 16-bit lanes; the sum cannot overflow.
 template <int Shift>
 ZYN_INLINE __m128i roundShift16(__m128i v) {

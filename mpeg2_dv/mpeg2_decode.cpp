@@ -1,0 +1,199 @@
+// Decoding and dequantisation of a block in one pass: ISO/IEC 11172-2, 2.4.4, and ITU-T H.262, 7.2 to 7.4.
+#include "core/simd.h"
+#include "core/vlc.h"
+#include "zynvc/mpeg2.h"
+
+namespace zyn::mpeg2 {
+namespace {
+
+enum class Standard { mpeg1, mpeg2 };
+enum class BlockKind { intra, nonIntra };
+
+constexpr auto kFlatWeights = tabulate<int16_t, 64>([](int) { return 16; });
+
+struct RunLevel {
+    int run, level;
+};
+
+struct Quantiser {
+    const int32_t* scan;
+    int32_t scale;
+    const int16_t* weights;
+};
+
+template <Standard Syntax, BlockKind Kind>
+class BlockDecoder {
+public:
+    ZYN_INLINE BlockDecoder(const uint32_t* word, int32_t offset, Quantiser quantiser, int16_t* block)
+        : bits_(word, offset), quantiser_(quantiser), block_(block) {
+        storeBlock(block, Vectors<8>{});
+    }
+
+    ZYN_INLINE void saveCursor(const uint32_t** word, int32_t* offset) const { bits_.save(word, offset); }
+
+    // The steps below return false at a code error.
+
+    // MPEG-1 predicts the dequantised DC, MPEG-2 its level.
+    ZYN_INLINE bool readDc(const ZynVlcTable* sizes, int16_t* predictor, int32_t shift) {
+        const VlcEntry entry = walkTable(bits_, sizes);
+        if (kMpeg2 || !entry.isEmpty()) bits_.giveBack(entry.spareBits());
+        const int size = entry.value();
+        if (outside(size, 0, 32)) return false;
+        const uint64_t window = bits_.window();
+        bits_.skip(size);
+        const auto negative = uint32_t(window >> 63) - 1;
+        const uint32_t difference = uint32_t(window >> 32 >> (32 - size)) - (ownBitMaskTable_32u[size] & negative);
+        const auto predicted = int16_t(*predictor + (kMpeg2 ? difference : difference << shift));
+        *predictor = predicted;
+        put(0, kMpeg2 ? int16_t(uint32_t(predicted) << (shift & 31)) : predicted);
+        return true;
+    }
+
+    // A block cannot be empty, so its first code spends the bits of the end of block on run 0, level +1 or -1.
+    ZYN_INLINE bool readFirstCoefficient(const ZynVlcTable* table) {
+        RunLevel pair;
+        if (bits_.peek(1)) {
+            pair = {0, bits_.read(2) & 1 ? -1 : 1};
+        } else {
+            pair = pairOf(readCode(bits_, table));
+            if (pair.run == zynVlcRunEscape) pair = readEscape();
+            if (outside(pair.run, 0, 63)) return false;
+        }
+        index_ = pair.run;
+        putLevel(pair.level);
+        return true;
+    }
+
+    ZYN_INLINE bool readToEndOfBlock(const ZynVlcTable* table, int32_t* lastIndex) {
+        const int width = table[0];
+        for (;;) {
+            VlcEntry entry{table[1 + (bits_.window() >> (-width & 63))]};
+            if (entry.isLink()) [[unlikely]]
+                entry = readCode(bits_, table);
+            else
+                bits_.skip(width - entry.spareBits());
+            RunLevel pair = pairOf(entry);
+            // The runs that mark the end, the escape and bits that are no code all lead out of the block.
+            if (index_ + pair.run >= 63) [[unlikely]] {
+                if (pair.run == zynVlcRunEndOfBlock) break;
+                if (pair.run != zynVlcRunEscape) return false;
+                pair = readEscape();
+                if (index_ + pair.run >= 63) return false;
+            }
+            index_ += pair.run + 1;
+            putLevel(pair.level);
+        }
+        *lastIndex = int32_t(kMpeg2 && !kIntra ? std::max<ptrdiff_t>(index_, 1) : index_);
+        if constexpr (kMpeg2) controlMismatch();
+        return true;
+    }
+
+private:
+    static constexpr bool kMpeg2 = Syntax == Standard::mpeg2, kIntra = Kind == BlockKind::intra;
+
+    ZYN_INLINE static RunLevel pairOf(VlcEntry entry) {
+        return {entry.run(), kMpeg2 && !kIntra ? entry.level() : int8_t(entry.level())};
+    }
+
+    ZYN_INLINE RunLevel readEscape() {
+        if constexpr (kMpeg2) {
+            const uint32_t fields = bits_.read(6 + 12);
+            return {int(fields >> 12), int32_t(fields << 20) >> 20};
+        } else {
+            // The bytes 0 and -128 announce a second one, for levels beyond 127.
+            const uint32_t fields = bits_.read(6 + 8);
+            const int level = int8_t(fields);
+            return {int(fields >> 8), level % 128 ? level : 2 * level + int(bits_.read(8))};
+        }
+    }
+
+    ZYN_INLINE void putLevel(int level) {
+        constexpr int kLargest = kMpeg2 ? INT16_MAX : 2047;
+        const ptrdiff_t position = quantiser_.scan[index_];
+        const int halfSteps = 2 * level + (kIntra ? 0 : (level > 0) - (level < 0));
+        int64_t value = int64_t{quantiser_.weights[position]} * quantiser_.scale * halfSteps / (kMpeg2 ? 32 : 16);
+        // MPEG-1 moves an even value towards zero.
+        if constexpr (!kMpeg2) value = (value - (value > 0)) | (value != 0);
+        if (outside(value, -kLargest - 1, kLargest)) value = value < 0 ? -kLargest - 1 : kLargest;
+        put(position, int16_t(value));
+    }
+
+    ZYN_INLINE void put(ptrdiff_t position, int16_t value) {
+        writeUnaligned(block_ + position, value);
+        parity_ ^= value;
+    }
+
+    // H.262, 7.4.4: makes the sum of the coefficients odd.
+    ZYN_INLINE void controlMismatch() {
+        writeUnaligned(block_ + 63, int16_t(readUnaligned<int16_t>(block_ + 63) ^ (~parity_ & 1)));
+    }
+
+    WordBitReader bits_;
+    Quantiser quantiser_;
+    int16_t* block_;
+    ptrdiff_t index_ = 0;  // in the scan, of the last coefficient stored
+    int parity_ = 0;       // in bit 0, of the sum of the coefficients
+};
+
+template <Standard Syntax>
+ZYN_INLINE ZynStatus decodeIntra(const uint32_t** word, int32_t* offset, const ZynVlcTable* dcSizes,
+                                 const ZynVlcTable* pairs, Quantiser quantiser, int16_t* predictor, int32_t dcShift,
+                                 int16_t* block, int32_t* lastIndex) {
+    if (anyNull(word, offset, dcSizes, pairs, quantiser.scan, quantiser.weights, predictor, block, lastIndex) ||
+        anyNull(*word))
+        return zynStatusNullPointer;
+    BlockDecoder<Syntax, BlockKind::intra> decoder(*word, *offset, quantiser, block);
+    const bool complete = decoder.readDc(dcSizes, predictor, dcShift) && decoder.readToEndOfBlock(pairs, lastIndex);
+    decoder.saveCursor(word, offset);
+    return complete ? zynStatusOk : zynStatusCodeError;
+}
+
+template <Standard Syntax>
+ZYN_INLINE ZynStatus decodeNonIntra(const uint32_t** word, int32_t* offset, const ZynVlcTable* firstPairs,
+                                    const ZynVlcTable* pairs, Quantiser quantiser, int16_t* block, int32_t* lastIndex) {
+    if (anyNull(word, offset, firstPairs, pairs, quantiser.scan, quantiser.weights, block, lastIndex) || anyNull(*word))
+        return zynStatusNullPointer;
+    BlockDecoder<Syntax, BlockKind::nonIntra> decoder(*word, *offset, quantiser, block);
+    const bool complete = decoder.readFirstCoefficient(firstPairs) && decoder.readToEndOfBlock(pairs, lastIndex);
+    decoder.saveCursor(word, offset);
+    return complete ? zynStatusOk : zynStatusCodeError;
+}
+
+}  // namespace
+}  // namespace zyn::mpeg2
+
+using namespace zyn::mpeg2;
+
+ZynStatus zyniReconstructDCTBlockIntra_MPEG1_32s(const uint32_t** ppBitStream, int32_t* pOffset,
+                                                 const ZynVlcTable* pDcSizeTable, const ZynVlcTable* pCoeffTable,
+                                                 const int32_t* pScan, int32_t QP, const int16_t* pWeights,
+                                                 int16_t* pDcPredictor, int16_t* pBlock, int32_t* pLastIndex) {
+    constexpr int kDcShift = 3;
+    return decodeIntra<Standard::mpeg1>(ppBitStream, pOffset, pDcSizeTable, pCoeffTable, {pScan, QP, pWeights},
+                                        pDcPredictor, kDcShift, pBlock, pLastIndex);
+}
+
+ZynStatus zyniReconstructDCTBlockIntra_MPEG2_32s(const uint32_t** ppBitStream, int32_t* pOffset,
+                                                 const ZynVlcTable* pDcSizeTable, const ZynVlcTable* pCoeffTable,
+                                                 const int32_t* pScan, int32_t QP, const int16_t* pWeights,
+                                                 int16_t* pDcPredictor, int32_t dcShift, int16_t* pBlock,
+                                                 int32_t* pLastIndex) {
+    return decodeIntra<Standard::mpeg2>(ppBitStream, pOffset, pDcSizeTable, pCoeffTable, {pScan, QP, pWeights},
+                                        pDcPredictor, dcShift, pBlock, pLastIndex);
+}
+
+ZynStatus zyniReconstructDCTBlock_MPEG1_32s(const uint32_t** ppBitStream, int32_t* pOffset,
+                                            const ZynVlcTable* pFirstCoeffTable, const ZynVlcTable* pCoeffTable,
+                                            const int32_t* pScan, int32_t QP, const int16_t* pWeights, int16_t* pBlock,
+                                            int32_t* pLastIndex) {
+    return decodeNonIntra<Standard::mpeg1>(ppBitStream, pOffset, pFirstCoeffTable, pCoeffTable, {pScan, QP, pWeights},
+                                           pBlock, pLastIndex);
+}
+
+ZynStatus zyniReconstructDCTBlock_MPEG2_32s(const uint32_t** ppBitStream, int32_t* pOffset,
+                                            const ZynVlcTable* pFirstCoeffTable, const ZynVlcTable* pCoeffTable,
+                                            const int32_t* pScan, int32_t QP, const int16_t* pWeights, int16_t* pBlock,
+                                            int32_t* pLastIndex) {
+    return decodeNonIntra<Standard::mpeg2>(ppBitStream, pOffset, pFirstCoeffTable, pCoeffTable,
+                                           {pScan, QP, pWeights ? pWeights : kFlatWeights.data()}, pBlock, pLastIndex);
+}
