@@ -114,6 +114,7 @@ ZYN_INLINE Vectors<8> inverseRows(const int16_t* block) {
     return transpose16(saturatingButterflies(even, odd));
 }
 
+// The lines lie within -512..511.
 ZYN_INLINE Vectors<4> inverseField(const Vectors<4>& rows) {
     const __m128i cos2 = splat16(kInverseCosines[2]), cos6 = splat16(kInverseCosines[6]);
     const __m128i plus02 = _mm_adds_epi16(rows[0], rows[2]), minus02 = _mm_subs_epi16(rows[0], rows[2]);

@@ -73,7 +73,7 @@ inline constexpr auto kLongCodes =
 
 // Both take the coming bits from the top bit down. The second is for what the first calls kNotInTable.
 
-ZYN_INLINE const AcCode& shortCode(uint64_t bits) { return detail::kShortCodes[bits >> (64 - detail::kShortBits)]; }
+ZYN_INLINE AcCode shortCode(uint64_t bits) { return detail::kShortCodes[bits >> (64 - detail::kShortBits)]; }
 
 ZYN_INLINE AcCode longCode(uint64_t bits) {
     using namespace detail;

@@ -50,8 +50,6 @@ ZYN_INLINE Window loadArea(const uint8_t* area, int bytes) {
 // A queue of the bits that finished blocks have left over.
 class SpareBits {
 public:
-    ZYN_INLINE SpareBits() { words_[0] = 0; }
-
     ZYN_INLINE int size() const { return end_ - begin_; }
 
     ZYN_INLINE void append(Window bits) {
@@ -61,8 +59,6 @@ public:
         word[0] = (word[0] & ~(~uint64_t{0} >> used)) | bits.high >> used;
         word[1] = spill(bits.high) | bits.low >> used;
         word[2] = spill(bits.low);
-        // take() loads this far, though it uses nothing from beyond the end.
-        word[3] = 0;
         end_ += bits.count;
     }
 
@@ -78,7 +74,8 @@ public:
     ZYN_INLINE void giveBack(int count) { begin_ -= count; }
 
 private:
-    std::array<uint64_t, kMacroblocks * kDifBlockBytes / 8 + 4> words_;
+    // No bit of a segment enters twice, and both ends touch three words at a time.
+    std::array<uint64_t, kMacroblocks * kDifBlockBytes / 8 + 2> words_{};
     int begin_ = 0, end_ = 0;
 };
 
@@ -99,22 +96,18 @@ ZYN_INLINE bool ownHuffmanDecodeBlock_DV(ZynDVBlockCursor& block, Window& bits, 
             (*block.parameters & ~zynDVParamLastIndexMask) | block.position << zynDVParamLastIndexShift | sawEnd;
     };
     for (;;) {
-        const AcCode& entry = shortCode(bits.high);
-        int length = entry.length, advance = entry.advance, value = entry.value;
-        if (length > bits.count) [[unlikely]] {
-            if (length == AcCode::kNotInTable) {
-                const AcCode code = longCode(bits.high);
-                length = code.length, advance = code.advance, value = code.value;
-            }
-            if (length > bits.count) break;
+        AcCode code = shortCode(bits.high);
+        if (code.length > bits.count) [[unlikely]] {
+            if (code.length == AcCode::kNotInTable) code = longCode(bits.high);
+            if (code.length > bits.count) break;
         }
-        bits.drop(length);
-        if (block.position + advance >= limit) [[unlikely]] {
-            report(advance == AcCode::kEndOfBlock);
+        bits.drop(code.length);
+        if (block.position + code.advance >= limit) [[unlikely]] {
+            report(code.advance == AcCode::kEndOfBlock);
             return true;
         }
-        block.position += advance;
-        writeUnaligned(block.coefficients + block.scan[block.position], int16_t(value));
+        block.position += code.advance;
+        writeUnaligned(block.coefficients + block.scan[block.position], code.value);
     }
     report(false);
     block.keptBits = bits.high & ~(~uint64_t{0} >> bits.count);
@@ -150,11 +143,10 @@ ZynStatus decodeSegment(const Format& format, const uint8_t* stream, int16_t* co
     // The unfinished blocks: those that their macroblocks could not help, then those of the current macroblock.
     std::array<ZynDVBlockCursor, kMacroblocks * kDv100.blocks> needy;
     ZynDVBlockCursor* needyEnd = needy.data();
-    SpareBits segmentSpare;
+    SpareBits macroblockSpare, segmentSpare;
     for (int m = 0; m < kMacroblocks; ++m, stream += kDifBlockBytes) {
         const uint32_t quantNumber = stream[kQuantNumberByte] << zynDVParamQuantNumberShift & zynDVParamQuantNumberMask;
         ZynDVBlockCursor* const firstNeedy = needyEnd;
-        SpareBits spare;
         const uint8_t* area = stream + kFirstAreaByte;
         for (int k = 0; k < format.blocks; area += format.areaBytes[k++], coefficients += 64, ++parameters) {
             Window bits = loadArea(area, format.areaBytes[k]);
@@ -167,15 +159,15 @@ ZynStatus decodeSegment(const Format& format, const uint8_t* stream, int16_t* co
             const bool finished = ownHuffmanDecodeBlock_DV(block, bits, Wanted == Passes::all ? kWholeScan : limit);
             if constexpr (Wanted == Passes::first) continue;
             if (finished)
-                spare.append(bits);
+                macroblockSpare.append(bits);
             else
                 *needyEnd++ = block;
         }
         if constexpr (Wanted == Passes::first) continue;
-        const ZynDVBlockCursor* stillNeedy = ownHuffmanDecodeShared_DV(firstNeedy, needyEnd, spare);
+        const ZynDVBlockCursor* stillNeedy = ownHuffmanDecodeShared_DV(firstNeedy, needyEnd, macroblockSpare);
         const ZynDVBlockCursor* const end = std::exchange(needyEnd, firstNeedy);
         while (stillNeedy != end) *needyEnd++ = *stillNeedy++;
-        while (spare.size() > 0) segmentSpare.append(spare.take(128));
+        while (macroblockSpare.size() > 0) segmentSpare.append(macroblockSpare.take(128));
     }
     ownHuffmanDecodeShared_DV(needy.data(), needyEnd, segmentSpare);
     return zynStatusOk;

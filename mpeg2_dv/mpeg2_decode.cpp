@@ -9,10 +9,12 @@ namespace {
 enum class Standard { mpeg1, mpeg2 };
 enum class BlockKind { intra, nonIntra };
 
+constexpr int kWindowBits = 33;  // the least that WordBitReader::window() gives
+
 constexpr auto kFlatWeights = tabulate<int16_t, 64>([](int) { return 16; });
 
 struct RunLevel {
-    int run, level;
+    ptrdiff_t run, level;
 };
 
 struct Quantiser {
@@ -20,6 +22,21 @@ struct Quantiser {
     int32_t scale;
     const int16_t* weights;
 };
+
+// Both take the product of a weight, the scale and a level counted in half steps.
+
+// An even value moves one towards zero.
+ZYN_INLINE int16_t mpeg1Coefficient(int64_t product) {
+    const int64_t sign = product >> 63, magnitude = ((product ^ sign) - sign) >> 4;
+    if (outside(magnitude, 1, 2048)) return int16_t(magnitude == 0 ? 0 : sign ? -2048 : 2047);
+    return int16_t((((magnitude - 1) | 1) ^ sign) - sign);
+}
+
+ZYN_INLINE int16_t mpeg2Coefficient(int64_t product) {
+    const int64_t value = product / 32;
+    if (outside(value, INT16_MIN, INT16_MAX)) return value < 0 ? INT16_MIN : INT16_MAX;
+    return int16_t(value);
+}
 
 template <Standard Syntax, BlockKind Kind>
 class BlockDecoder {
@@ -51,12 +68,14 @@ public:
 
     // A block cannot be empty, so its first code spends the bits of the end of block on run 0, level +1 or -1.
     ZYN_INLINE bool readFirstCoefficient(const ZynVlcTable* table) {
+        const uint64_t ahead = bits_.window();
         RunLevel pair;
-        if (bits_.peek(1)) {
-            pair = {0, bits_.read(2) & 1 ? -1 : 1};
+        if (ahead >> 63) {
+            pair = {0, ahead >> 62 & 1 ? -1 : 1};
+            bits_.skip(2);
         } else {
-            pair = pairOf(readCode(bits_, table));
-            if (pair.run == zynVlcRunEscape) pair = readEscape();
+            const VlcEntry entry{table[1 + (ahead >> (64 - table[0]))]};
+            pair = completeCode(entry, table[0] - entry.spareBits(), table);
             if (outside(pair.run, 0, 63)) return false;
         }
         index_ = pair.run;
@@ -64,21 +83,24 @@ public:
         return true;
     }
 
+    // A window of the stream mostly holds a code and all of the next lookup, which then need not wait for its own
+    // window.
     ZYN_INLINE bool readToEndOfBlock(const ZynVlcTable* table, int32_t* lastIndex) {
-        const int width = table[0];
-        for (;;) {
-            VlcEntry entry{table[1 + (bits_.window() >> (-width & 63))]};
-            if (entry.isLink()) [[unlikely]]
-                entry = readCode(bits_, table);
-            else
-                bits_.skip(width - entry.spareBits());
+        const int width = table[0], lookupShift = 64 - width;
+        const auto longestFollowed = unsigned(kWindowBits - width);
+        for (uint64_t ahead = bits_.window();;) {
+            const VlcEntry entry{table[1 + (ahead >> lookupShift)]};
+            const auto length = unsigned(width - entry.spareBits());  // huge for a link
             RunLevel pair = pairOf(entry);
             // The runs that mark the end, the escape and bits that are no code all lead out of the block.
-            if (index_ + pair.run >= 63) [[unlikely]] {
+            if (length <= longestFollowed && index_ + pair.run < 63) [[likely]] {
+                ahead = bits_.window() << length;
+                bits_.skip(int(length));
+            } else {
+                pair = completeCode(entry, int(length), table);
                 if (pair.run == zynVlcRunEndOfBlock) break;
-                if (pair.run != zynVlcRunEscape) return false;
-                pair = readEscape();
                 if (index_ + pair.run >= 63) return false;
+                ahead = bits_.window();
             }
             index_ += pair.run + 1;
             putLevel(pair.level);
@@ -95,6 +117,18 @@ private:
         return {entry.run(), kMpeg2 && !kIntra ? entry.level() : int8_t(entry.level())};
     }
 
+    // Consumes the code whose first lookup gave `entry`, with the fields of an escape. `length` holds unless it is a
+    // link.
+    ZYN_INLINE RunLevel completeCode(VlcEntry entry, int length, const ZynVlcTable* table) {
+        if (entry.isLink()) [[unlikely]]
+            entry = readCode(bits_, table);
+        else
+            bits_.skip(length);
+        if (entry.run() == zynVlcRunEscape) [[unlikely]]
+            return readEscape();
+        return pairOf(entry);
+    }
+
     ZYN_INLINE RunLevel readEscape() {
         if constexpr (kMpeg2) {
             const uint32_t fields = bits_.read(6 + 12);
@@ -107,15 +141,11 @@ private:
         }
     }
 
-    ZYN_INLINE void putLevel(int level) {
-        constexpr int kLargest = kMpeg2 ? INT16_MAX : 2047;
+    ZYN_INLINE void putLevel(int64_t level) {
         const ptrdiff_t position = quantiser_.scan[index_];
-        const int halfSteps = 2 * level + (kIntra ? 0 : (level > 0) - (level < 0));
-        int64_t value = int64_t{quantiser_.weights[position]} * quantiser_.scale * halfSteps / (kMpeg2 ? 32 : 16);
-        // MPEG-1 moves an even value towards zero.
-        if constexpr (!kMpeg2) value = (value - (value > 0)) | (value != 0);
-        if (outside(value, -kLargest - 1, kLargest)) value = value < 0 ? -kLargest - 1 : kLargest;
-        put(position, int16_t(value));
+        const int64_t halfSteps = 2 * level + (kIntra ? 0 : (level > 0) + (level >> 63));
+        const int64_t product = int64_t{quantiser_.weights[position]} * quantiser_.scale * halfSteps;
+        put(position, kMpeg2 ? mpeg2Coefficient(product) : mpeg1Coefficient(product));
     }
 
     ZYN_INLINE void put(ptrdiff_t position, int16_t value) {
