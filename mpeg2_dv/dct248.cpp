@@ -14,7 +14,7 @@ constexpr int kTan2 = 27146;  // 65536 tan(pi / 8)
 // scale.
 constexpr std::array<Cosines, 2> kForwardCosines = {
     {{0, 11363, 10703, 9633, 8192, 6436, 4433, 2260}, {0, 14846, 13985, 12586, 10703, 8410, 5793, 2953}}};
-constexpr std::array kForwardRows = {ForwardRow(kForwardCosines[0]), ForwardRow(kForwardCosines[1])};
+constexpr std::array<ForwardRow, 2> kForwardRows = {ForwardRow(kForwardCosines[0]), ForwardRow(kForwardCosines[1])};
 
 // Within -2048..2047, no sum of sixteen samples leaves its lane.
 ZYN_INLINE bool fitsTwelveBits(const Vectors<8>& rows) {

@@ -83,8 +83,7 @@ public:
         return true;
     }
 
-    // A window of the stream mostly holds a code and all of the next lookup, which then need not wait for its own
-    // window.
+    // One window mostly holds a code and all of the next lookup, which then need not wait for a load.
     ZYN_INLINE bool readToEndOfBlock(const ZynVlcTable* table, int32_t* lastIndex) {
         const int width = table[0], lookupShift = 64 - width;
         const auto longestFollowed = unsigned(kWindowBits - width);
@@ -117,8 +116,7 @@ private:
         return {entry.run(), kMpeg2 && !kIntra ? entry.level() : int8_t(entry.level())};
     }
 
-    // Consumes the code whose first lookup gave `entry`, with the fields of an escape. `length` holds unless it is a
-    // link.
+    // Consumes the code whose first lookup gave `entry`, and the fields of an escape. A link has no `length`.
     ZYN_INLINE RunLevel completeCode(VlcEntry entry, int length, const ZynVlcTable* table) {
         if (entry.isLink()) [[unlikely]]
             entry = readCode(bits_, table);
