@@ -10,8 +10,7 @@ namespace {
 
 constexpr int kTan2 = 27146;  // 65536 tan(pi / 8)
 
-// For the even rows 8192 sqrt(2) cos(k pi / 16). The odd rows, made with a tangent, need 16384 cos(pi / 8) as the
-// scale.
+// cos(k pi / 16) times 8192 sqrt(2) for the even rows, and 16384 cos(pi / 8) for the odd ones, made with a tangent.
 constexpr std::array<Cosines, 2> kForwardCosines = {
     {{0, 11363, 10703, 9633, 8192, 6436, 4433, 2260}, {0, 14846, 13985, 12586, 10703, 8410, 5793, 2953}}};
 constexpr std::array<ForwardRow, 2> kForwardRows = {ForwardRow(kForwardCosines[0]), ForwardRow(kForwardCosines[1])};

@@ -12,8 +12,8 @@ extern "C" {
 typedef uint8_t ZynDVSegment[400];
 
 /** A decoded block in natural order: 128 times the DC, and 64 times each AC level. In a 2-4-8 block, rows 0..3 belong
- * to the sums of the line pairs and rows 4..7 to their differences. The blocks of a macroblock follow each other: four
- * of luma, Cr and Cb in DV; four of luma, two of Cr and two of Cb in DV100. */
+ *  to the sums of the line pairs and rows 4..7 to their differences. The blocks of a macroblock follow each other:
+ *  four of luma, Cr and Cb in DV; four of luma, two of Cr and two of Cb in DV100. */
 typedef int16_t ZynDVCoeffBlock[64];
 
 /** The same place after an inverse DCT: 8x8 samples, or 4x4 in the first 16 elements, row by row and centred on 0. */
@@ -70,10 +70,11 @@ ZYN_API ZynStatus zyniInitAllocHuffmanTable_DV_32u(const ZynDVCodeTable* pSrcTab
 /** @retval zynStatusNullPointer  pTable is null. */
 ZYN_API ZynStatus zyniFreeHuffmanTable_DV_32u(ZynDVVlcEntry* pTable);
 
-/** Dequantise a ZynDVCoeffBlock in place by the caller's tables of 64 factors in natural order. With shifts that round
- *  down, and wrap() keeping the low 16 bits as a signed value, each coefficient x becomes, in the order of the
- * functions: wrap((x * pDequantTable[i] >> 16) * 4); wrap((x >> 3) * pStepTable[i]) * pWeightTable[i] >> 16; wrap((x >>
- * 6) * quantStep) * pWeightTable[i] >> 5, saturated to 16 bits, but x >> 5 for the DC.
+/** Dequantise a ZynDVCoeffBlock in place by the caller's tables of 64 factors in natural order. Shifts round down, and
+ *  wrap() keeps the low 16 bits as a signed value. In the order of the functions, each coefficient x becomes:
+ *      wrap((x * pDequantTable[i] >> 16) * 4);
+ *      wrap((x >> 3) * pStepTable[i]) * pWeightTable[i] >> 16;
+ *      wrap((x >> 6) * quantStep) * pWeightTable[i] >> 5, saturated to 16 bits, but x >> 5 for the DC.
  *  @retval zynStatusNullPointer  a pointer is null. */
 ZYN_API ZynStatus zyniQuantInv_DV_16s_C1I(int16_t* pSrcDst, const int16_t* pDequantTable);
 ZYN_API ZynStatus zyniQuantWeightBlockInv_DV_16s_C1I(int16_t* pSrcDst, const int16_t* pStepTable,
@@ -103,8 +104,8 @@ ZYN_API ZynStatus zyniDCT8x4x2To4x4Inv_DV_16s_C1I(int16_t* pSrcDst);
  * pSrc entry. */
 
 /** Full size, from ZynDVSampleBlocks. In 4:1:1, every second pixel pair gets the mean of its neighbours' chroma,
- * rounded down, and the last pair of a row repeats the one before. In 4:2:0, row y takes chroma row y / 4 * 2 + y % 2,
- * which keeps the fields apart. */
+ *  rounded down, and the last pair of a row repeats the one before. In 4:2:0, row y takes chroma row
+ *  y / 4 * 2 + y % 2, which keeps the fields apart. */
 ZYN_API ZynStatus zyniYCrCb411ToYCbCr422_5MBDV_16s8u_P3C2R(const int16_t* const pSrc[5], uint8_t* const pDst[5],
                                                            int32_t dstStep);
 ZYN_API ZynStatus zyniYCrCb411ToYCbCr422_EdgeDV_16s8u_P3C2R(const int16_t* pSrc, uint8_t* pDst, int32_t dstStep);
@@ -119,7 +120,7 @@ ZYN_API ZynStatus zyniYCrCb422ToYCbCr422_10HalvesMB16x8_DV100_16s8u_P3C2R(const 
                                                                           int32_t dstStep);
 
 /** Half the width and height, from ZynDVReducedBlocks. A chroma sample serves two neighbouring pixel pairs in 4:1:1,
- * and two consecutive rows in 4:2:0. The 8x8MB function is for the edge macroblock. */
+ *  and two consecutive rows in 4:2:0. The 8x8MB function is for the edge macroblock. */
 ZYN_API ZynStatus zyniYCrCb411ToYCbCr422_16x4x5MB_DV_16s8u_P3C2R(const int16_t* const pSrc[5], uint8_t* const pDst[5],
                                                                  int32_t dstStep);
 ZYN_API ZynStatus zyniYCrCb411ToYCbCr422_8x8MB_DV_16s8u_P3C2R(const int16_t* pSrc, uint8_t* pDst, int32_t dstStep);

@@ -33,7 +33,8 @@ extern "C" {
  *  @retval zynStatusCodeError    bits are no code, a run leads past index 63, or a non-intra block starts with its end.
  *                                pBlock and the predictor hold what was decoded before, without mismatch control, and
  *                                *pLastIndex is unchanged. The cursor is not restored: it stands after the last code,
- * or one bit before the end of a lookup that found none (at its end for an MPEG-1 DC size). */
+ *                                or one bit before the end of a lookup that found none (at its end for an MPEG-1 DC
+ *                                size). */
 ZYN_API ZynStatus zyniReconstructDCTBlockIntra_MPEG1_32s(const uint32_t** ppBitStream, int32_t* pOffset,
                                                          const ZynVlcTable* pDcSizeTable,
                                                          const ZynVlcTable* pCoeffTable, const int32_t* pScan,
@@ -61,8 +62,8 @@ ZYN_API ZynStatus zyniReconstructDCTBlock_MPEG2_32s(const uint32_t** ppBitStream
  *  A pair that pRLTable lacks takes the MPEG-2 escape with the low 12 bits of its level, which is not valid MPEG-1.
  *
  *  The intra DC is written as its difference from *pDcPredictor, which must fit 16 signed bits and is replaced by the
- * DC. pDcSizeCodes holds {code, length} for each dct_dc_size that occurs. Codes are ORed into the current word; a code
- * that spills into the next word overwrites it.
+ *  DC. pDcSizeCodes holds {code, length} for each dct_dc_size that occurs.
+ *  Codes are ORed into the current word; a code that spills into the next word overwrites it.
  *  @retval zynStatusNullPointer  a pointer or *ppBitStream is null. */
 ZYN_API ZynStatus zyniPutIntraBlock(uint32_t** ppBitStream, int32_t* pOffset, const int16_t* pBlock,
                                     int32_t* pDcPredictor, const uint32_t* pDcSizeCodes,

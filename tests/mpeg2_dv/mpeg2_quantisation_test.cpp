@@ -75,8 +75,7 @@ TEST(Mpeg2Quantisation, InverseFollowsTheStandardForAnyLevel) {
     }
 }
 
-// Intra and flat blocks round by the sign of the level, weighted ones by that of the product, with an unsigned half
-// step.
+// Intra and flat blocks round by the level's sign; weighted ones by the product's, with an unsigned half step.
 TEST(Mpeg2Quantisation, InverseWithANegativeScale) {
     const Block levels = blockWith({{1, 1}, {2, -1}}), weights(64, 8);
     EXPECT_EQ(inPlace(zyniQuantInvIntra_MPEG2_16s_C1I, levels, -3, weights.data()),
