@@ -178,14 +178,10 @@ ZYN_INLINE Vectors<16> inverseColumns8(const Vectors<8>& upper, const Vectors<8>
     return block;
 }
 
-// Rows, then columns. The result is not yet rounded.
+// Rows, then columns, of a 16-bit block. The result is not yet rounded.
 template <class Lanes, OddTerms Order = OddTerms::leftToRight>
-ZYN_INLINE Block<typename Lanes::Value, 64> inverseTransform8x8(const Block<typename Lanes::Value, 64>& v) {
-    if constexpr (std::is_same_v<Lanes, Wrapping32>)
-        return inverseColumns8(inverseRows8({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]}),
-                               inverseRows8({v[8], v[9], v[10], v[11], v[12], v[13], v[14], v[15]}));
-    else
-        return inversePass8<Lanes, Order>(transpose16(inversePass8<Lanes, Order>(transpose16(v))));
+ZYN_INLINE Vectors<8> inverseTransform8x8(const Vectors<8>& block) {
+    return inversePass8<Lanes, Order>(transpose16(inversePass8<Lanes, Order>(transpose16(block))));
 }
 
 // DC blocks. Each transform is its own inverse, but for scale. H has the rows ++++, ++--, +--+ and +-+-.
