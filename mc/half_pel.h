@@ -17,17 +17,6 @@ ZYN_INLINE constexpr HalfPel halfPelOfType(ZynMCPredictionType type) {
     return HalfPel((type >> 3 & 1) | (type >> 1 & 2));
 }
 
-// Calls `work` with the position of `type` as a compile-time constant.
-template <class Work>
-ZYN_INLINE auto withHalfPel(ZynMCPredictionType type, Work work) {
-    switch (type & zynMCHalfPelHorVer) {
-        case zynMCFullPel: return work(Constant<HalfPel::none>{});
-        case zynMCHalfPelVer: return work(Constant<HalfPel::vertical>{});
-        case zynMCHalfPelHor: return work(Constant<HalfPel::horizontal>{});
-        default: return work(Constant<HalfPel::both>{});
-    }
-}
-
 // Yields the rows of a prediction `Width` bytes wide (2, 4, 8 or 16) from the top down, loading each reference row
 // once. A sample's right neighbour lies `Distance` bytes on: 2 in interleaved chroma. `rounding` is 0 or 1; a constant
 // costs nothing, a variable three instructions a row at the two-sample positions. Lanes beyond `Width` hold no samples.

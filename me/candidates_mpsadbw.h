@@ -27,12 +27,14 @@ ZYN_INLINE __m128i scoreGroup2x2(__m128i top, __m128i bottom, Rows<const uint8_t
 template <int Side, bool Last>
 ZYN_INLINE __m128i scoreGroup(const Vectors<Side>& block, Rows<const uint8_t> reference) {
     if constexpr (Side == 2) return scoreGroup2x2<Last>(block[0], block[1], reference);
+    // In a 16-wide block the right half's samples follow the left window, even in the last group.
+    constexpr bool kLeftEndsRow = Last && Side < 16;
     // The two low bits of the selector name four samples of the block; bit 2 starts the window four samples on.
     __m128i sums = zero();
     ZYN_UNROLL
     for (const __m128i samples : block) {
         const uint8_t* row = reference.next();
-        const __m128i left = loadWindow < std::min(Side, 8), Last && Side != 16 > (row);
+        const __m128i left = loadWindow<std::min(Side, 8), kLeftEndsRow>(row);
         __m128i rowSums = _mm_mpsadbw_epu8(left, samples, 0b000);
         if constexpr (Side >= 8) rowSums = _mm_add_epi16(rowSums, _mm_mpsadbw_epu8(left, samples, 0b101));
         if constexpr (Side == 16) {

@@ -54,7 +54,7 @@ ZYN_INLINE void storeFour(Sum* to, __m128i sums) {
 }
 
 template <int Side, class Sample, class Sum>
-ZYN_INLINE ZynStatus scoreSubBlocks(Rows<const Sample> current, Rows<const Sample> reference, Sum* sads) {
+ZYN_INLINE ZynStatus ownSAD16x16Blocks(Rows<const Sample> current, Rows<const Sample> reference, Sum* sads) {
     if (anyNull(current.first, reference.first, sads)) return zynStatusNullPointer;
     if constexpr (Side == 8) {
         const __m128i top = bandSads<8>(current, reference), bottom = bandSads<8>(current, reference);
@@ -126,22 +126,22 @@ using namespace zyn;
 
 ZynStatus zyniSAD16x16Blocks8x8_8u16u(const uint8_t* pSrcCur, int32_t srcCurStep, const uint8_t* pSrcRef,
                                       int32_t srcRefStep, uint16_t* pDstSAD) {
-    return scoreSubBlocks<8>(rowsOf(pSrcCur, srcCurStep), rowsOf(pSrcRef, srcRefStep), pDstSAD);
+    return ownSAD16x16Blocks<8>(rowsOf(pSrcCur, srcCurStep), rowsOf(pSrcRef, srcRefStep), pDstSAD);
 }
 
 ZynStatus zyniSAD16x16Blocks4x4_8u16u(const uint8_t* pSrcCur, int32_t srcCurStep, const uint8_t* pSrcRef,
                                       int32_t srcRefStep, uint16_t* pDstSAD) {
-    return scoreSubBlocks<4>(rowsOf(pSrcCur, srcCurStep), rowsOf(pSrcRef, srcRefStep), pDstSAD);
+    return ownSAD16x16Blocks<4>(rowsOf(pSrcCur, srcCurStep), rowsOf(pSrcRef, srcRefStep), pDstSAD);
 }
 
 ZynStatus zyniSAD16x16Blocks8x8_16u32u_C1R(const uint16_t* pSrcCur, int32_t srcCurStep, const uint16_t* pSrcRef,
                                            int32_t srcRefStep, uint32_t* pDstSAD) {
-    return scoreSubBlocks<8>(rowsOf(pSrcCur, srcCurStep), rowsOf(pSrcRef, srcRefStep), pDstSAD);
+    return ownSAD16x16Blocks<8>(rowsOf(pSrcCur, srcCurStep), rowsOf(pSrcRef, srcRefStep), pDstSAD);
 }
 
 ZynStatus zyniSAD16x16Blocks4x4_16u32u_C1R(const uint16_t* pSrcCur, int32_t srcCurStep, const uint16_t* pSrcRef,
                                            int32_t srcRefStep, uint32_t* pDstSAD) {
-    return scoreSubBlocks<4>(rowsOf(pSrcCur, srcCurStep), rowsOf(pSrcRef, srcRefStep), pDstSAD);
+    return ownSAD16x16Blocks<4>(rowsOf(pSrcCur, srcCurStep), rowsOf(pSrcRef, srcRefStep), pDstSAD);
 }
 
 ZynStatus zyniSumsDiff16x16Blocks4x4_8u16s_C1(const uint8_t* pSrc, int32_t srcStep, const uint8_t* pPred,
