@@ -68,7 +68,8 @@ ZYN_API ZynStatus zyniHuffmanRunLevelTableInitAlloc_32s(const ZynVlcSourceTable*
 /** Builds an encode table from a run-level list, which may be empty. Release it with zyniHuffmanTableFree_32s.
  *  Each run lists the levels -m..-1 and 1..m once each. Codes fit 15 bits, those of escape and end of block 6.
  *  @retval zynStatusNullPointer  a pointer is null.
- *  @retval zynStatusOutOfRange   a run is outside 0..63, or has fewer records than twice its largest level.
+ *  @retval zynStatusOutOfRange   a run other than escape and end of block is outside 0..63, or has fewer records than
+ *                                twice its largest level.
  *  @retval zynStatusNoMemory     allocation failed. */
 ZYN_API ZynStatus zyniCreateRLEncodeTable(const ZynVlcSourceTable* pSrcTable, ZynRLEncodeTable** ppDstTable);
 

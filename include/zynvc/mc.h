@@ -138,8 +138,8 @@ ZYN_API ZynStatus zyniMC2x2B_8u_C1(const uint8_t* pSrcRefF, int32_t srcStepF, Zy
                                    ZynRoundingControl roundControl);
 
 /** Motion compensation of interleaved chroma: rows of eight U, V pairs, with a residual interleaved alike. A sample's
- *  neighbour lies two bytes on, so a horizontal half position reads two more bytes a row. The 16x4 forms are
- * interleaved too, though their names do not say so. Only bit 0 of `roundControl` counts. */
+ *  neighbour lies two bytes on, so a horizontal half position reads two more bytes a row.
+ *  The 16x4 forms are interleaved too, though their names do not say so. Only bit 0 of `roundControl` counts. */
 ZYN_API ZynStatus zyniMC16x8UV_8u_C1(const uint8_t* pSrcRef, int32_t srcStep, const int16_t* pSrcResidual,
                                      int32_t residualStep, uint8_t* pDst, int32_t dstStep, ZynMCPredictionType mcType,
                                      ZynRoundingControl roundControl);
