@@ -1,0 +1,177 @@
+// What the luma and chroma deblocking filters share (ITU-T H.264, 8.7.2). A lane is one line across an edge.
+#pragma once
+
+#include "h264/inter/deblock_lanes.h"
+#include "zynvc/h264/deblock.h"
+
+namespace zyn::h264 {
+
+inline constexpr int kEdgeSpacing = 4;
+inline constexpr int kSegmentsPerEdge = 4;
+
+// The arguments of a call
+
+template <class Sample>
+struct DeblockRequest {
+    Rows<Sample> block;
+    const Sample* alpha;
+    const Sample* beta;
+    const Sample* tc0;
+    const uint8_t* strengths;
+    int32_t bitDepth = 8;
+};
+
+ZYN_INLINE DeblockRequest<uint8_t> requestOf(const ZynDeblockEdgeParams& params) {
+    return {{params.pSrcDst, params.srcDstStep}, params.pAlpha, params.pBeta, params.pThresholds, params.pBS};
+}
+
+ZYN_INLINE DeblockRequest<uint16_t> requestOf(const ZynDeblockEdgeParams16u& params) {
+    const Rows<uint16_t> block = rowsOfSamples(params.pSrcDst, params.srcDstStep);
+    return {block, params.pAlpha, params.pBeta, params.pThresholds, params.pBS, params.bitDepth};
+}
+
+template <auto Kernel, class Params>
+ZYN_INLINE ZynStatus deblock(const Params* params) {
+    if (anyNull(params) || anyNull(params->pSrcDst, params->pAlpha, params->pBeta, params->pThresholds, params->pBS))
+        return zynStatusNullPointer;
+    Kernel(requestOf(*params));
+    return zynStatusOk;
+}
+
+template <auto Kernel>
+ZYN_INLINE ZynStatus deblock(const ZynDeblockEdgeParams& params) {
+    return deblock<Kernel>(&params);
+}
+
+// Boundary strengths
+
+// Which segments take the strong filter. The rules agree on a conforming stream.
+enum class StrongRule {
+    eachSegment,       // those of strength 4
+    halfOfOuterEdge,   // a half of edge 0 whose two strengths are 4
+    wholeOuterEdge,    // edge 0, if its four strengths are 4
+    firstOfOuterEdge,  // edge 0, if its first strength is 4
+    firstOfEachEdge,   // any edge whose first strength is 4
+};
+
+// Some of a block's segments, which are numbered 4 * edge + segment.
+struct Segments {
+    __m128i bytes;  // a mask
+    int bits;       // the same, for branching
+
+    ZYN_INLINE bool anyOn(int edge, int edges = 1) const {
+        return bits & ((1 << kSegmentsPerEdge * edges) - 1) << kSegmentsPerEdge * edge;
+    }
+
+    // The mask of the lines of the segments from `first` on.
+    template <class Sample, int LinesPerSegment>
+    ZYN_INLINE Lanes<Sample> lines(int first) const {
+        static constexpr auto kOrders =
+            tabulate<uint8_t, 16 * 16>([](int i) { return i / 16 + i % 16 / (LinesPerSegment * int{sizeof(Sample)}); });
+        return {_mm_shuffle_epi8(bytes, load<16>(&kOrders[16 * first]))};
+    }
+};
+
+// The segments that take each filter.
+struct Strengths {
+    Segments normal, strong;
+
+    ZYN_INLINE bool any() const { return normal.bits | strong.bits; }
+    ZYN_INLINE bool anyOn(int edge, int edges = 1) const {
+        return normal.anyOn(edge, edges) | strong.anyOn(edge, edges);
+    }
+};
+
+template <StrongRule Rule>
+ZYN_INLINE Strengths classify(__m128i strengths) {
+    const __m128i four = splat8(4);
+    __m128i strong = _mm_cmpeq_epi8(strengths, four);
+    if constexpr (Rule == StrongRule::halfOfOuterEdge) strong = _mm_cmpeq_epi16(strengths, four);
+    if constexpr (Rule == StrongRule::wholeOuterEdge) strong = _mm_cmpeq_epi32(strengths, four);
+    if constexpr (Rule == StrongRule::firstOfOuterEdge || Rule == StrongRule::firstOfEachEdge)
+        strong = _mm_shuffle_epi8(strong, _mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12));
+
+    // Masking the bits as well lets the compiler drop the strong filter from the inner edges.
+    constexpr bool kOuterOnly = Rule != StrongRule::eachSegment && Rule != StrongRule::firstOfEachEdge;
+    if constexpr (kOuterOnly) strong = _mm_and_si128(strong, _mm_setr_epi32(-1, 0, 0, 0));
+    const __m128i normal = _mm_cmpeq_epi8(_mm_or_si128(_mm_cmpeq_epi8(strengths, zero()), strong), zero());
+    return {{normal, _mm_movemask_epi8(normal)}, {strong, _mm_movemask_epi8(strong) & (kOuterOnly ? 0xF : 0xFFFF)}};
+}
+
+// Thresholds
+
+template <class Sample>
+struct Threshold {
+    Lanes<Sample> value;
+    Lanes<Sample> tooHigh = {zero()};  // not 0 if the true value exceeds a lane; a constant for all but 8-bit MBAFF
+
+    ZYN_INLINE static Threshold of(uint32_t value) {
+        return {Lanes<Sample>::all(Sample(value)), Lanes<Sample>::all(value > Lanes<Sample>::kHighest)};
+    }
+
+    // Not 0 where a and b are closer than the threshold.
+    ZYN_INLINE Lanes<Sample> margin(Lanes<Sample> difference) const {
+        return subtractSaturated(value, difference) | tooHigh;
+    }
+
+    ZYN_INLINE Lanes<Sample> reachedBy(Lanes<Sample> difference) const { return isZero(margin(difference)); }
+};
+
+template <class Sample>
+struct EdgeLimits {
+    Threshold<Sample> alpha, beta;
+    Lanes<Sample> highest;  // the largest sample value
+};
+
+template <class Sample>
+ZYN_INLINE EdgeLimits<Sample> edgeLimits(uint32_t alpha, uint32_t beta, int32_t bitDepth) {
+    return {Threshold<Sample>::of(alpha), Threshold<Sample>::of(beta),
+            Lanes<Sample>::all(Sample((1U << (bitDepth & 31)) - 1))};
+}
+
+// Steps of the filters
+
+// The two samples on each side of an edge.
+template <class Sample>
+struct Lines {
+    Lanes<Sample> p1, p0, q0, q1;
+};
+
+// The mask of the lines to leave alone: those not selected, and those that look like an edge of the picture's content.
+template <class Sample>
+ZYN_INLINE Lanes<Sample> skippedLines(const Lines<Sample>& lines, const EdgeLimits<Sample>& limits,
+                                      Lanes<Sample> selected) {
+    const auto slope = greater(distance(lines.p1, lines.p0), distance(lines.q1, lines.q0));
+    return isZero(lesser(limits.alpha.margin(distance(lines.p0, lines.q0)) & selected, limits.beta.margin(slope)));
+}
+
+// Adds to p0, and takes from q0, (4 * (q0 - p0) + (p1 - q1) + 4) >> 3 limited to -tc..tc.
+template <class Sample>
+ZYN_INLINE void narrowStep(Lines<Sample>& lines, Lanes<Sample> tc, Lanes<Sample> skipped, Lanes<Sample> highest) {
+    using Vector = Lanes<Sample>;
+    // With d = q0 - p0 and e = p1 - q1, the amount is (d >> 1) + (((e >> 2) + (d & 1) + 1) >> 1). Averages form both
+    // terms with a bias, given here in eighths of a lane's range, so that neither overflows.
+    constexpr int kEighth = (Vector::kHighest + 1) / 8;
+    const auto halfD = averageUp(lines.q0, ~lines.p0);                                               // bias 4
+    const auto quarterE = averageUp(averageUp(lines.p1, ~lines.q1), Vector::all(Vector::kHighest));  // bias 6
+    const auto rest = averageUp(quarterE, (lines.p0 ^ lines.q0) & Vector::all(1));                   // bias 3
+    const auto minusRest = Vector::all(7 * kEighth) - rest;                                          // bias 4
+
+    const auto limit = zeroWhere(skipped, tc);
+    const auto up = lesser(subtractSaturated(halfD, minusRest), limit);
+    const auto down = lesser(subtractSaturated(minusRest, halfD), limit);
+    lines.p0 = addSaturated(subtractSaturated(lines.p0, down), up);
+    lines.q0 = addSaturated(subtractSaturated(lines.q0, up), down);
+    if constexpr (!Vector::kBytes) {
+        lines.p0 = lesser(lines.p0, highest | skipped);
+        lines.q0 = lesser(lines.q0, highest | skipped);
+    }
+}
+
+// (2 * p1 + p0 + q1 + 2) >> 2: the strong filter's p0 where it changes no other sample.
+template <class Sample>
+ZYN_INLINE Lanes<Sample> threeTaps(Lanes<Sample> p1, Lanes<Sample> p0, Lanes<Sample> q1) {
+    return averageUp(p1, averageDown(p0, q1));
+}
+
+}  // namespace zyn::h264

@@ -1,0 +1,76 @@
+// A vector of unsigned samples with the same operations for 8 and 16 bits. The deblocking filters never leave the
+// width of a sample, so one body serves every bit depth, exactly and with every lane in use.
+#pragma once
+
+#include <limits>
+
+#include "core/simd.h"
+
+namespace zyn::h264 {
+
+template <class Sample>
+struct Lanes {
+    static constexpr bool kBytes = sizeof(Sample) == 1;
+    static constexpr int kCount = 16 / sizeof(Sample);
+    static constexpr int kHighest = std::numeric_limits<Sample>::max();
+
+    __m128i bits;
+
+    ZYN_INLINE static Lanes all(int value) { return {kBytes ? splat8(value) : splat16(value)}; }
+    ZYN_INLINE static Lanes from(const Sample* samples) { return {load<16>(samples)}; }
+    ZYN_INLINE void storeAt(Sample* samples) const { store<16>(samples, bits); }
+
+    // Each of `Count` values in `Repeats` lanes running.
+    template <int Count, int Repeats>
+    ZYN_INLINE static Lanes spread(const Sample* values) {
+        constexpr int kSize = sizeof(Sample);
+        static constexpr auto kOrder =
+            tabulate<uint8_t, 16>([](int byte) { return byte / (Repeats * kSize) * kSize + byte % kSize; });
+        return {_mm_shuffle_epi8(load<Count * kSize>(values), load<16>(kOrder.data()))};
+    }
+
+    friend ZYN_INLINE Lanes operator&(Lanes a, Lanes b) { return {_mm_and_si128(a.bits, b.bits)}; }
+    friend ZYN_INLINE Lanes operator|(Lanes a, Lanes b) { return {_mm_or_si128(a.bits, b.bits)}; }
+    friend ZYN_INLINE Lanes operator^(Lanes a, Lanes b) { return {_mm_xor_si128(a.bits, b.bits)}; }
+    friend ZYN_INLINE Lanes operator~(Lanes a) { return a ^ all(kHighest); }
+
+    // These two wrap.
+    friend ZYN_INLINE Lanes operator+(Lanes a, Lanes b) {
+        return {kBytes ? _mm_add_epi8(a.bits, b.bits) : _mm_add_epi16(a.bits, b.bits)};
+    }
+    friend ZYN_INLINE Lanes operator-(Lanes a, Lanes b) {
+        return {kBytes ? _mm_sub_epi8(a.bits, b.bits) : _mm_sub_epi16(a.bits, b.bits)};
+    }
+
+    friend ZYN_INLINE Lanes addSaturated(Lanes a, Lanes b) {
+        return {kBytes ? _mm_adds_epu8(a.bits, b.bits) : _mm_adds_epu16(a.bits, b.bits)};
+    }
+    friend ZYN_INLINE Lanes subtractSaturated(Lanes a, Lanes b) {
+        return {kBytes ? _mm_subs_epu8(a.bits, b.bits) : _mm_subs_epu16(a.bits, b.bits)};
+    }
+    friend ZYN_INLINE Lanes distance(Lanes a, Lanes b) { return subtractSaturated(a, b) | subtractSaturated(b, a); }
+
+    friend ZYN_INLINE Lanes lesser(Lanes a, Lanes b) {
+        return {kBytes ? _mm_min_epu8(a.bits, b.bits) : _mm_min_epu16(a.bits, b.bits)};
+    }
+    friend ZYN_INLINE Lanes greater(Lanes a, Lanes b) {
+        return {kBytes ? _mm_max_epu8(a.bits, b.bits) : _mm_max_epu16(a.bits, b.bits)};
+    }
+
+    // (a + b + 1) >> 1 and (a + b) >> 1.
+    friend ZYN_INLINE Lanes averageUp(Lanes a, Lanes b) {
+        return {kBytes ? _mm_avg_epu8(a.bits, b.bits) : _mm_avg_epu16(a.bits, b.bits)};
+    }
+    friend ZYN_INLINE Lanes averageDown(Lanes a, Lanes b) { return averageUp(a, b) - ((a ^ b) & all(1)); }
+
+    // A mask has all the bits of a lane or none.
+    friend ZYN_INLINE Lanes isZero(Lanes a) {
+        return {kBytes ? _mm_cmpeq_epi8(a.bits, zero()) : _mm_cmpeq_epi16(a.bits, zero())};
+    }
+    friend ZYN_INLINE Lanes zeroWhere(Lanes mask, Lanes a) { return {_mm_andnot_si128(mask.bits, a.bits)}; }
+    friend ZYN_INLINE Lanes choose(Lanes mask, Lanes ifSet, Lanes ifClear) {
+        return {_mm_blendv_epi8(ifClear.bits, ifSet.bits, mask.bits)};
+    }
+};
+
+}  // namespace zyn::h264
