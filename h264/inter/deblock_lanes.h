@@ -61,7 +61,7 @@ struct Lanes {
     friend ZYN_INLINE Lanes averageUp(Lanes a, Lanes b) {
         return {kBytes ? _mm_avg_epu8(a.bits, b.bits) : _mm_avg_epu16(a.bits, b.bits)};
     }
-    friend ZYN_INLINE Lanes averageDown(Lanes a, Lanes b) { return averageUp(a, b) - ((a ^ b) & all(1)); }
+    friend ZYN_INLINE Lanes averageDown(Lanes a, Lanes b) { return a + b - averageUp(a, b); }
 
     // A mask has all the bits of a lane or none.
     friend ZYN_INLINE Lanes isZero(Lanes a) {
