@@ -11,14 +11,15 @@ inline constexpr int kSegmentsPerEdge = 4;
 
 // The arguments of a call
 
-template <class Sample>
+// `Bound` is wider than a sample where alpha and beta are passed by value.
+template <class Sample, class Bound = Sample>
 struct DeblockRequest {
     Rows<Sample> block;
-    const Sample* alpha;
-    const Sample* beta;
+    const Bound* alpha;
+    const Bound* beta;
     const Sample* tc0;
     const uint8_t* strengths;
-    int32_t bitDepth = 8;
+    Lanes<Sample> highest = Lanes<Sample>::all(Lanes<Sample>::kHighest);  // the largest sample value
 };
 
 ZYN_INLINE DeblockRequest<uint8_t> requestOf(const ZynDeblockEdgeParams& params) {
@@ -27,9 +28,11 @@ ZYN_INLINE DeblockRequest<uint8_t> requestOf(const ZynDeblockEdgeParams& params)
 
 ZYN_INLINE DeblockRequest<uint16_t> requestOf(const ZynDeblockEdgeParams16u& params) {
     const Rows<uint16_t> block = rowsOfSamples(params.pSrcDst, params.srcDstStep);
-    return {block, params.pAlpha, params.pBeta, params.pThresholds, params.pBS, params.bitDepth};
+    const auto highest = Lanes<uint16_t>::broadcast((1U << (params.bitDepth & 31)) - 1);
+    return {block, params.pAlpha, params.pBeta, params.pThresholds, params.pBS, highest};
 }
 
+// The body of an export.
 template <auto Kernel, class Params>
 ZYN_INLINE ZynStatus deblock(const Params* params) {
     if (anyNull(params) || anyNull(params->pSrcDst, params->pAlpha, params->pBeta, params->pThresholds, params->pBS))
@@ -59,9 +62,10 @@ struct Segments {
     __m128i bytes;  // a mask
     int bits;       // the same, for branching
 
-    ZYN_INLINE bool anyOn(int edge, int edges = 1) const {
-        return bits & ((1 << kSegmentsPerEdge * edges) - 1) << kSegmentsPerEdge * edge;
+    ZYN_INLINE static int bitsOf(int edge, int edges) {
+        return ((1 << kSegmentsPerEdge * edges) - 1) << kSegmentsPerEdge * edge;
     }
+    ZYN_INLINE bool anyOn(int edge, int edges = 1) const { return bits & bitsOf(edge, edges); }
 
     // The mask of the lines of the segments from `first` on.
     template <class Sample, int LinesPerSegment>
@@ -78,7 +82,7 @@ struct Strengths {
 
     ZYN_INLINE bool any() const { return normal.bits | strong.bits; }
     ZYN_INLINE bool anyOn(int edge, int edges = 1) const {
-        return normal.anyOn(edge, edges) | strong.anyOn(edge, edges);
+        return (normal.bits | strong.bits) & Segments::bitsOf(edge, edges);
     }
 };
 
@@ -103,13 +107,13 @@ ZYN_INLINE Strengths classify(__m128i strengths) {
 template <class Sample>
 struct Threshold {
     Lanes<Sample> value;
-    Lanes<Sample> tooHigh = {zero()};  // not 0 if the true value exceeds a lane; a constant for all but 8-bit MBAFF
+    Lanes<Sample> tooHigh = {zero()};  // not 0 if the threshold exceeds a lane, as only an 8-bit MBAFF one can
 
     ZYN_INLINE static Threshold of(uint32_t value) {
-        return {Lanes<Sample>::all(Sample(value)), Lanes<Sample>::all(value > Lanes<Sample>::kHighest)};
+        return {Lanes<Sample>::broadcast(value), Lanes<Sample>::all(value > Lanes<Sample>::kHighest)};
     }
 
-    // Not 0 where a and b are closer than the threshold.
+    // Not 0 where the difference is below the threshold.
     ZYN_INLINE Lanes<Sample> margin(Lanes<Sample> difference) const {
         return subtractSaturated(value, difference) | tooHigh;
     }
@@ -120,13 +124,13 @@ struct Threshold {
 template <class Sample>
 struct EdgeLimits {
     Threshold<Sample> alpha, beta;
-    Lanes<Sample> highest;  // the largest sample value
+    Lanes<Sample> highest;
 };
 
-template <class Sample>
-ZYN_INLINE EdgeLimits<Sample> edgeLimits(uint32_t alpha, uint32_t beta, int32_t bitDepth) {
-    return {Threshold<Sample>::of(alpha), Threshold<Sample>::of(beta),
-            Lanes<Sample>::all(Sample((1U << (bitDepth & 31)) - 1))};
+template <class Sample, class Bound>
+ZYN_INLINE EdgeLimits<Sample> limitsOfEdge(const DeblockRequest<Sample, Bound>& request, int edge) {
+    return {Threshold<Sample>::of(request.alpha[edge != 0]), Threshold<Sample>::of(request.beta[edge != 0]),
+            request.highest};
 }
 
 // Steps of the filters
@@ -137,17 +141,16 @@ struct Lines {
     Lanes<Sample> p1, p0, q0, q1;
 };
 
-// The mask of the lines to leave alone: those not selected, and those that look like an edge of the picture's content.
+// 0 in the lines whose steps are too large for coding to have caused them. No filter touches those.
 template <class Sample>
-ZYN_INLINE Lanes<Sample> skippedLines(const Lines<Sample>& lines, const EdgeLimits<Sample>& limits,
-                                      Lanes<Sample> selected) {
+ZYN_INLINE Lanes<Sample> blockyLines(const Lines<Sample>& lines, const EdgeLimits<Sample>& limits) {
     const auto slope = greater(distance(lines.p1, lines.p0), distance(lines.q1, lines.q0));
-    return isZero(lesser(limits.alpha.margin(distance(lines.p0, lines.q0)) & selected, limits.beta.margin(slope)));
+    return lesser(limits.alpha.margin(distance(lines.p0, lines.q0)), limits.beta.margin(slope));
 }
 
 // Adds to p0, and takes from q0, (4 * (q0 - p0) + (p1 - q1) + 4) >> 3 limited to -tc..tc.
 template <class Sample>
-ZYN_INLINE void narrowStep(Lines<Sample>& lines, Lanes<Sample> tc, Lanes<Sample> skipped, Lanes<Sample> highest) {
+ZYN_INLINE void moveByDelta(Lines<Sample>& lines, Lanes<Sample> tc, Lanes<Sample> skipped, Lanes<Sample> highest) {
     using Vector = Lanes<Sample>;
     // With d = q0 - p0 and e = p1 - q1, the amount is (d >> 1) + (((e >> 2) + (d & 1) + 1) >> 1). Averages form both
     // terms with a bias, given here in eighths of a lane's range, so that neither overflows.

@@ -15,7 +15,8 @@ namespace {
 
 constexpr int kWidth = 8;  // of a block; its height is 8 in 4:2:0 and 16 in 4:2:2
 
-// Where the lines of one vector lie. Each of these is made from the position of the first line's q0.
+// Places from which p1, p0, q0 and q1 of a vector of lines are read, and to which p0 and q0 go back. Each is given by
+// the position of its first line's q0.
 
 template <class Sample>
 struct HorizontalEdge {
@@ -77,15 +78,16 @@ ZYN_INLINE void filterLines(const Place& place, int first, const EdgeLimits<Samp
     const int edge = first / kSegmentsPerEdge, edges = std::max(1, Count / kSegmentsPerEdge);
     const Vectors<4> samples = place.read();
     Lines<Sample> lines = {{samples[0]}, {samples[1]}, {samples[2]}, {samples[3]}};
+    const Vector blocky = blockyLines(lines, limits);
     if (strengths.strong.anyOn(edge, edges)) {
-        const Vector skipped = skippedLines(lines, limits, strengths.strong.lines<Sample, LinesPerSegment>(first));
+        const Vector skipped = isZero(blocky & strengths.strong.lines<Sample, LinesPerSegment>(first));
         lines.p0 = choose(skipped, lines.p0, threeTaps(lines.p1, lines.p0, lines.q1));
         lines.q0 = choose(skipped, lines.q0, threeTaps(lines.q1, lines.q0, lines.p1));
     }
     if (strengths.normal.anyOn(edge, edges)) {
-        const Vector skipped = skippedLines(lines, limits, strengths.normal.lines<Sample, LinesPerSegment>(first));
+        const Vector skipped = isZero(blocky & strengths.normal.lines<Sample, LinesPerSegment>(first));
         const Vector tc = Vector::template spread<Count, LinesPerSegment>(tc0 + first) + Vector::all(1);
-        narrowStep(lines, tc, skipped, limits.highest);
+        moveByDelta(lines, tc, skipped, limits.highest);
     }
     place.write({lines.p1.bits, lines.p0.bits, lines.q0.bits, lines.q1.bits});
 }
@@ -96,14 +98,9 @@ ZYN_INLINE Strengths chromaStrengths(const uint8_t* strengths) {
     return classify<Rule>(Edges == 2 ? loadPair<4>(strengths, strengths + 2 * kSegmentsPerEdge) : load<16>(strengths));
 }
 
-template <class Sample>
-ZYN_INLINE EdgeLimits<Sample> limitsOfEdge(const DeblockRequest<Sample>& request, int edge) {
-    return edgeLimits<Sample>(request.alpha[edge != 0], request.beta[edge != 0], request.bitDepth);
-}
-
 ZYN_INLINE EdgeLimits<uint8_t> limitsOfEdges0And1(const DeblockRequest<uint8_t>& request) {
     using Vector = Lanes<uint8_t>;
-    return {{Vector::spread<2, 8>(request.alpha)}, {Vector::spread<2, 8>(request.beta)}, Vector::all(Vector::kHighest)};
+    return {{Vector::spread<2, 8>(request.alpha)}, {Vector::spread<2, 8>(request.beta)}, request.highest};
 }
 
 template <StrongRule Rule, int Height, class Sample, int Channels = 1>
@@ -120,9 +117,10 @@ ZYN_INLINE void ownFilterDeblockingChromaHorEdge(const DeblockRequest<Sample>& r
             filterLines<4, kLinesPerSegment>(HorizontalEdge<Sample>{rows}, first, limitsOfEdge(request, edge),
                                              request.tc0, strengths);
         } else {
-            // An idle edge 0 may be the picture's border: its lanes then take the samples of edge 1.
-            const Rows<Sample> next = rows.at(0, kEdgeSpacing);
-            const TwoHorizontalEdges place = {edge == 0 && !strengths.anyOn(0) ? next : rows, next};
+            // An idle edge 0 may be the picture's border: its lanes then take the samples of edge 1. The addresses are
+            // ready sooner when they wait only for the plain strengths.
+            const bool atBorder = edge == 0 && readUnaligned<uint32_t>(request.strengths) == 0;
+            const TwoHorizontalEdges place = {rows.at(0, atBorder ? kEdgeSpacing : 0), rows.at(0, kEdgeSpacing)};
             filterLines<8, kLinesPerSegment>(place, first,
                                              edge == 0 ? limitsOfEdges0And1(request) : limitsOfEdge(request, edge),
                                              request.tc0, strengths);
@@ -137,7 +135,7 @@ ZYN_INLINE void ownFilterDeblockingChromaVerEdge(const DeblockRequest<Sample>& r
     constexpr int kRowsAtOnce = std::min(Height, Lanes<Cell>::kCount);
     const Strengths strengths = chromaStrengths<Rule, kEdges>(request.strengths);
     if constexpr (2 * Height == Lanes<Cell>::kCount) {
-        // An idle edge 0 may be the picture's border, and is left out below.
+        // Both edges fit one vector. But an idle edge 0 may be the picture's border; edge 1 then goes alone.
         if (strengths.anyOn(0))
             return filterLines<8, kRowsPerSegment>(TwoVerticalEdges{request.block}, 0, limitsOfEdges0And1(request),
                                                    request.tc0, strengths);
@@ -156,17 +154,12 @@ ZYN_INLINE void ownFilterDeblockingChromaVerEdge(const DeblockRequest<Sample>& r
     }
 }
 
-template <class Sample>
-ZYN_INLINE void filterMbaffEdge(Rows<Sample> block, uint32_t alpha, uint32_t beta, const Sample* tc0,
-                                const uint8_t* strengthValues, int32_t bitDepth) {
-    const Strengths strengths = classify<StrongRule::eachSegment>(load<kSegmentsPerEdge>(strengthValues));
-    if (alpha == 0 || !strengths.any()) return;
-    filterLines<kSegmentsPerEdge, 1>(VerticalEdge<Sample, kSegmentsPerEdge>{block}, 0,
-                                     edgeLimits<Sample>(alpha, beta, bitDepth), tc0, strengths);
-}
-
-ZYN_INLINE void filterMbaffEdge16u(const DeblockRequest<uint16_t>& request) {
-    filterMbaffEdge(request.block, request.alpha[0], request.beta[0], request.tc0, request.strengths, request.bitDepth);
+template <class Sample, class Bound = Sample>
+ZYN_INLINE void filterMbaffEdge(const DeblockRequest<Sample, Bound>& request) {
+    const Strengths strengths = classify<StrongRule::eachSegment>(load<kSegmentsPerEdge>(request.strengths));
+    if (request.alpha[0] == 0 || !strengths.any()) return;
+    filterLines<kSegmentsPerEdge, 1>(VerticalEdge<Sample, kSegmentsPerEdge>{request.block}, 0, limitsOfEdge(request, 0),
+                                     request.tc0, strengths);
 }
 
 }  // namespace
@@ -207,7 +200,7 @@ ZynStatus zyniFilterDeblockingChroma_VerEdge_MBAFF_H264_8u_C1IR(uint8_t* pSrcDst
                                                                 uint32_t beta, const uint8_t* pThresholds,
                                                                 const uint8_t* pBS) {
     if (anyNull(pSrcDst, pThresholds, pBS)) return zynStatusNullPointer;
-    filterMbaffEdge<uint8_t>({pSrcDst, srcDstStep}, alpha, beta, pThresholds, pBS, 8);
+    filterMbaffEdge<uint8_t, uint32_t>({{pSrcDst, srcDstStep}, &alpha, &beta, pThresholds, pBS});
     return zynStatusOk;
 }
 
@@ -230,7 +223,7 @@ ZynStatus zyniFilterDeblockingChromaHorEdge_H264_16u_C1IR(const ZynDeblockEdgePa
 }
 
 ZynStatus zyniFilterDeblockingChromaVerEdgeMBAFF_H264_16u_C1IR(const ZynDeblockEdgeParams16u* pParams) {
-    return deblock<filterMbaffEdge16u>(pParams);
+    return deblock<filterMbaffEdge<uint16_t>>(pParams);
 }
 
 ZynStatus zyniFilterDeblockingChroma422VerEdge_H264_16u_C1IR(const ZynDeblockEdgeParams16u* pParams) {

@@ -20,6 +20,11 @@ struct Lanes {
     ZYN_INLINE static Lanes from(const Sample* samples) { return {load<16>(samples)}; }
     ZYN_INLINE void storeAt(Sample* samples) const { store<16>(samples, bits); }
 
+    // all() for a variable, which stays 32 bits wide: GCC spills a narrow one in part and stalls on reloading it whole.
+    ZYN_INLINE static Lanes broadcast(uint32_t value) {
+        return {_mm_shuffle_epi8(_mm_cvtsi32_si128(int32_t(value)), kBytes ? zero() : pairs8(0, 1))};
+    }
+
     // Each of `Count` values in `Repeats` lanes running.
     template <int Count, int Repeats>
     ZYN_INLINE static Lanes spread(const Sample* values) {

@@ -23,7 +23,7 @@ ZYN_INLINE void filterNormal(Rows<Sample> edge, const EdgeLimits<Sample>& limits
     Lines<Sample> lines = {Vector::from(edge[-2]), Vector::from(edge[-1]), Vector::from(edge[0]),
                            Vector::from(edge[1])};
     const Vector p2 = Vector::from(edge[-3]), q2 = Vector::from(edge[2]);
-    const Vector skipped = skippedLines(lines, limits, selected);
+    const Vector skipped = isZero(blockyLines(lines, limits) & selected);
     const Vector roughP = limits.beta.reachedBy(distance(p2, lines.p0));
     const Vector roughQ = limits.beta.reachedBy(distance(q2, lines.q0));
 
@@ -32,7 +32,7 @@ ZYN_INLINE void filterNormal(Rows<Sample> edge, const EdgeLimits<Sample>& limits
     secondSample(q2, lines.q1, middle, zeroWhere(roughQ, limit)).storeAt(edge[1]);
 
     // A mask counts as -1.
-    narrowStep(lines, tc0 + Vector::all(2) + roughP + roughQ, skipped, limits.highest);
+    moveByDelta(lines, tc0 + Vector::all(2) + roughP + roughQ, skipped, limits.highest);
     lines.p0.storeAt(edge[-1]);
     lines.q0.storeAt(edge[0]);
 }
@@ -43,7 +43,8 @@ ZYN_INLINE Lanes<Sample> exactQuotient(Lanes<Sample> estimate, Lanes<Sample> sum
     return estimate - ((estimate ^ Lanes<Sample>{_mm_srli_epi16(sum.bits, Shift)}) & Lanes<Sample>::all(1));
 }
 
-// The strong filter on the side whose p0..p3 are rows 0..3 of `side`. Lines that are `rough` change only in p0.
+// The strong filter on the side whose p0..p3 are rows 0..3 of `side`. Lines that are `steep` across the edge, or
+// rough on this side, change only in p0.
 template <class Sample>
 ZYN_INLINE void filterStrongSide(Rows<Sample> side, const Lines<Sample>& lines, const Threshold<Sample>& beta,
                                  Lanes<Sample> skipped, Lanes<Sample> steep) {
@@ -71,7 +72,7 @@ ZYN_INLINE void filterStrong(Rows<Sample> edge, const EdgeLimits<Sample>& limits
     using Vector = Lanes<Sample>;
     const Vector p1 = Vector::from(edge[-2]), p0 = Vector::from(edge[-1]);
     const Vector q0 = Vector::from(edge[0]), q1 = Vector::from(edge[1]);
-    const Vector skipped = skippedLines({p1, p0, q0, q1}, limits, selected);
+    const Vector skipped = isZero(blockyLines({p1, p0, q0, q1}, limits) & selected);
     const Vector steep = Threshold<Sample>::of((alpha >> 2) + 2).reachedBy(distance(p0, q0));
     filterStrongSide<Sample>({edge[-1], -edge.step}, {p1, p0, q0, q1}, limits.beta, skipped, steep);
     filterStrongSide<Sample>(edge, {q1, q0, p0, p1}, limits.beta, skipped, steep);
@@ -102,9 +103,9 @@ ZYN_INLINE void filterEdge(Rows<Sample> rows, int edge, const EdgeLimits<Sample>
 
 template <class Sample>
 ZYN_INLINE void filterEdges(Rows<Sample> block, const DeblockRequest<Sample>& request, const Strengths& strengths) {
-    const auto outer = edgeLimits<Sample>(request.alpha[0], request.beta[0], request.bitDepth);
+    const auto outer = limitsOfEdge(request, 0);
     filterEdge<kSize>(block, 0, outer, request.alpha[0], request.tc0, strengths);
-    const auto inner = edgeLimits<Sample>(request.alpha[1], request.beta[1], request.bitDepth);
+    const auto inner = limitsOfEdge(request, 1);
     for (int edge = 1; edge < kEdges; ++edge)
         filterEdge<kSize>(block.at(0, kEdgeSpacing * edge), edge, inner, request.alpha[1], request.tc0, strengths);
 }
@@ -143,22 +144,17 @@ ZYN_INLINE void ownFilterDeblockingLumaVerEdge(const DeblockRequest<Sample>& req
     for (int x = 0; x < kSize; x += 8) rowsToColumns<8>(transposed.at(0, x), block.at(x, 0));
 }
 
-template <class Sample>
-ZYN_INLINE void filterMbaffEdge(Rows<Sample> block, uint32_t alpha, uint32_t beta, const Sample* tc0,
-                                const uint8_t* strengthValues, int32_t bitDepth) {
+template <class Sample, class Bound = Sample>
+ZYN_INLINE void filterMbaffEdge(const DeblockRequest<Sample, Bound>& request) {
     constexpr int kHeight = kSize / 2, kWidth = 2 * kReach;
-    const Strengths strengths = classify<StrongRule::eachSegment>(load<kSegmentsPerEdge>(strengthValues));
-    if (alpha == 0 || !strengths.any()) return;
+    const Strengths strengths = classify<StrongRule::eachSegment>(load<kSegmentsPerEdge>(request.strengths));
+    if (request.alpha[0] == 0 || !strengths.any()) return;
 
     alignas(16) Sample samples[kWidth * Lanes<Sample>::kCount];
-    storeBlock(samples, loadColumns<kWidth, kHeight>(block.at(-kReach, 0)));
-    filterEdge<kHeight>(rowsOfSamples(samples, Lanes<Sample>::kCount).at(0, kReach), 0,
-                        edgeLimits<Sample>(alpha, beta, bitDepth), alpha, tc0, strengths);
-    storeColumns<kWidth, kHeight>(block.at(-kReach, 0), loadBlock<kWidth>(samples));
-}
-
-ZYN_INLINE void filterMbaffEdge16u(const DeblockRequest<uint16_t>& request) {
-    filterMbaffEdge(request.block, request.alpha[0], request.beta[0], request.tc0, request.strengths, request.bitDepth);
+    storeBlock(samples, loadColumns<kWidth, kHeight>(request.block.at(-kReach, 0)));
+    filterEdge<kHeight>(rowsOfSamples(samples, Lanes<Sample>::kCount).at(0, kReach), 0, limitsOfEdge(request, 0),
+                        request.alpha[0], request.tc0, strengths);
+    storeColumns<kWidth, kHeight>(request.block.at(-kReach, 0), loadBlock<kWidth>(samples));
 }
 
 }  // namespace
@@ -185,7 +181,7 @@ ZynStatus zyniFilterDeblockingLuma_VerEdge_MBAFF_H264_8u_C1IR(uint8_t* pSrcDst, 
                                                               uint32_t beta, const uint8_t* pThresholds,
                                                               const uint8_t* pBS) {
     if (anyNull(pSrcDst, pThresholds, pBS)) return zynStatusNullPointer;
-    filterMbaffEdge<uint8_t>({pSrcDst, srcDstStep}, alpha, beta, pThresholds, pBS, 8);
+    filterMbaffEdge<uint8_t, uint32_t>({{pSrcDst, srcDstStep}, &alpha, &beta, pThresholds, pBS});
     return zynStatusOk;
 }
 
@@ -198,5 +194,5 @@ ZynStatus zyniFilterDeblockingLumaHorEdge_H264_16u_C1IR(const ZynDeblockEdgePara
 }
 
 ZynStatus zyniFilterDeblockingLumaVerEdgeMBAFF_H264_16u_C1IR(const ZynDeblockEdgeParams16u* pParams) {
-    return deblock<filterMbaffEdge16u>(pParams);
+    return deblock<filterMbaffEdge<uint16_t>>(pParams);
 }

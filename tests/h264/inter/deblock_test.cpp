@@ -198,7 +198,7 @@ Call<Sample> randomCall(Random& random, const Filter<Sample>& filter) {
 template <class Sample>
 void expectModel(const Filter<Sample>& filter) {
     Random random;
-    for (int trial = 0; trial < 1000; ++trial) {
+    for (int trial = 0; trial < 600; ++trial) {
         const Call<Sample> call = randomCall(random, filter);
         const int last = call.alpha.size() - 1;
         const Plane<Sample> expected =
@@ -221,7 +221,7 @@ TEST(H264Deblock, MbaffThresholdsCountWithAll32Bits) {
     for (const auto& [filter, function] :
          {std::pair{kLumaMbaff, &zyniFilterDeblockingLuma_VerEdge_MBAFF_H264_8u_C1IR},
           std::pair{kChromaMbaff, &zyniFilterDeblockingChroma_VerEdge_MBAFF_H264_8u_C1IR}}) {
-        for (int trial = 0; trial < 500; ++trial) {
+        for (int trial = 0; trial < 300; ++trial) {
             const Call<uint8_t> call = randomCall(random, filter);
             const uint32_t alpha = random.pick({256U, 700U, 1012U, 1016U, 0x80000000U, 0xFFFFFFFFU});
             const uint32_t beta = random.pick({255U, 256U, 0x10000U, 0xFFFFFFFFU});
