@@ -29,12 +29,12 @@ typedef struct ZynHighReconstructionPlane8u {
     int32_t QP;
     const ZynH264LevelScale* levelScale;
     uint32_t transformBypass;
-    uint32_t bitDepth; /**< not read */
+    uint32_t bitDepth; /**< not read: the depth is 8, also for the limit of the QP */
 } ZynHighReconstructionPlane8u;
 
 /* These functions dequantise and transform the coded blocks of a macroblock and add them to its prediction, in place,
  * clipping to 0..2^bitDepth - 1. Inter functions find the prediction in the picture; intra functions first form it,
- * even if no block is coded. Modes and edge flags are those of reconstruction.h.
+ * even if no block is coded. Modes, edge flags, halves and the neighbours that are read are as in reconstruction.h.
  *  - Levels are in raster order. A consumed block is left holding its residual, and a DC block its transformed and
  *    scaled values. Where a DC block is sent apart, the first value of each 4x4 block is ignored.
  *  - Under bypass coefficients are added as they stand and are not overwritten, except that a value of a DC block

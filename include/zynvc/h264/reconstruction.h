@@ -39,7 +39,8 @@ enum { zynH264ChromaDC = 0, zynH264ChromaHorizontal = 1, zynH264ChromaVertical =
 typedef int32_t ZynH264IntraAvailability;
 enum { zynH264HasTop = 1, zynH264HasLeft = 2, zynH264HasTopLeft = 32, zynH264HasTopRight = 64 };
 
-/** The neighbouring macroblocks that may NOT be used, and are not read. Other bits are ignored. */
+/** The neighbouring macroblocks that may NOT be used, and are not read. Other bits are ignored. No flag implies
+ *  another: in the first row of a picture set all three top flags, or the corners are still read. */
 typedef uint8_t ZynH264EdgeFlags;
 enum { zynH264NoLeft = 1, zynH264NoTop = 4, zynH264NoTopLeft = 16, zynH264NoTopRight = 32 };
 
@@ -85,6 +86,8 @@ ZYN_API ZynStatus zyniPredictIntraChroma8x8_H264_8u_C1IR(uint8_t* pSrcDst, int32
  *  - *ppCoeffs points to the next coded block, whose levels are in raster order, and moves past the blocks consumed.
  *    Many functions overwrite what they consume, as each says; a DC block always ends transformed and scaled. Where a
  *    DC block is sent apart, the first value of each 4x4 block is ignored.
+ *  - Intra functions may read what the edge flags allow of the column to the left, the row above and the sample
+ *    between them. Intra 4x4 and Intra 8x8 read that row 4 or 8 samples further, into the top-right macroblock.
  *  - srcDstStep counts bytes. The caller guarantees that it is positive and below 2^31.
  *  - Functions without a levelScale use the flat scaling list. The others take the table for QP % 6 (16 entries, or 64
  *    for 8x8 blocks), which must be there even if it is not used.
@@ -92,7 +95,8 @@ ZYN_API ZynStatus zyniPredictIntraChroma8x8_H264_8u_C1IR(uint8_t* pSrcDst, int32
  *    a value of a DC block reaches only the first sample of its 4x4 block. The residual is not accumulated along the
  *    vertical and horizontal intra modes (8.5.15): a decoder of lossless streams does that before the call.
  *  - Levels that no conforming stream holds are safe. Their scaled values wrap to 16 bits (those of DC blocks
- *    saturate), the transforms saturate, and the rounding sum of a block with only a DC value wraps.
+ *    saturate, but for the doubling of chroma under a levelScale from QP 36 on), the transforms saturate, and the
+ *    rounding sum of a block with only a DC value wraps.
  *
  * All check these first, and then write nothing:
  *  @retval zynStatusNullPointer  a pointer, or *ppCoeffs, is null.
@@ -128,6 +132,7 @@ ZYN_API ZynStatus zyniReconstructLumaIntra4x4MB_H264_16s8u_C1R(
     uint8_t transformBypass);
 
 /** The same for a 16x8 half of an MBAFF macroblock, with the edge flags of that half: 8 modes, and mask bits 0..7.
+ *  pSrcDst is the half's first sample. A lower half needs zynH264NoTopRight: those samples are not yet decoded.
  *  Both forms leave the residual. The flat form has two differences:
  *  @retval zynStatusStepError   tested before the QP: the step is 0, or 2^31 and above.
  *  @retval zynStatusOutOfRange  a bad mode is found only when its block comes. The blocks before it are then done and
@@ -142,8 +147,8 @@ ZYN_API ZynStatus zyniReconstructLumaIntraHalf4x4MB_H264_16s8u_C1R(
     ZynH264CodedBlockMask codedBlockMask, int32_t QP, ZynH264EdgeFlags edgeFlags, const ZynH264LevelScale* levelScale,
     uint8_t transformBypass);
 
-/** Intra 8x8 luma: 4 modes and mask bits 0..3, or for a 16x8 half 2 modes and bits 0..1. Missing neighbours are
- *  substituted as for 4x4 blocks, but without a warning; any available group may be read, whatever the mode.
+/** Intra 8x8 luma: 4 modes and mask bits 0..3, or for a 16x8 half 2 modes and bits 0..1. Halves and missing neighbours
+ *  are treated as for 4x4 blocks, but there is no warning; any available group may be read, whatever the mode.
  *  The whole form leaves the levels. The half form leaves the residual, or the scaled DC and zeros in a block without
  *  AC levels, and where the whole form saturates it wraps each pass to 16 bits.
  *  @retval zynStatusOutOfRange  also: a mode is outside 0..8, which is found only when its block comes. The blocks
