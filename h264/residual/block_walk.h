@@ -77,7 +77,7 @@ ZYN_INLINE __m128i fourOfEach(int first) {
 // Adds to every block without AC levels the residual of its DC value. The other blocks get zero, which costs less than
 // telling them apart.
 template <class Grid, class Lanes, size_t Count>
-ZYN_INLINE void addLoneDcs(Rows<uint8_t> plane, const Vectors<Count>& dc, uint32_t coded, SampleRange<uint8_t>) {
+ZYN_INLINE void ownAddDC4x4_H264(Rows<uint8_t> plane, const Vectors<Count>& dc, uint32_t coded, SampleRange<uint8_t>) {
     constexpr int kWidth = 4 * Grid::kColumns, kRowsPerVector = 16 / kWidth;
     const __m128i low = _mm_and_si128(residualOfDc<Lanes>(dc.front()), withoutAc<Grid>(coded, 0));
     const __m128i high = Count == 2 ? _mm_and_si128(residualOfDc<Lanes>(dc.back()), withoutAc<Grid>(coded, 8)) : low;
@@ -94,8 +94,8 @@ ZYN_INLINE void addLoneDcs(Rows<uint8_t> plane, const Vectors<Count>& dc, uint32
 
 // A block that is passed over, or whose DC is zero, keeps even samples above the maximum.
 template <class Grid, class Lanes, size_t Count>
-ZYN_INLINE void addLoneDcs(Rows<uint16_t> plane, const Vectors<Count>& dc, uint32_t coded,
-                           SampleRange<uint16_t> range) {
+ZYN_INLINE void ownAddDC4x4_H264(Rows<uint16_t> plane, const Vectors<Count>& dc, uint32_t coded,
+                                 SampleRange<uint16_t> range) {
     constexpr int kBlocksPerPass = std::min(Grid::kCount, 8);
     ZYN_UNROLL
     for (int first = 0; first < Grid::kCount; first += kBlocksPerPass) {
@@ -145,7 +145,7 @@ ZYN_INLINE void addResidualWithDc(CoeffOf<Sample>** cursor, Rows<Sample> plane, 
         const Rows<CoeffOf<Sample>> rows{dc, kBytes};
         const Values values = scaleDc(loadRows<kBytes, std::tuple_size_v<Values>>(rows));
         storeRows<kBytes>(rows, values);
-        separate_dc::addLoneDcs<Grid, typename Residual::Lanes>(plane, values, coded, range);
+        separate_dc::ownAddDC4x4_H264<Grid, typename Residual::Lanes>(plane, values, coded, range);
     }
     if (coded) separate_dc::addAcBlocks<Grid>(cursor, plane, dc, coded, Residual(scaling...), range);
 }

@@ -8,8 +8,8 @@ namespace {
 
 using Grid = BlockGrid<4, 8, 8>;
 
-// (f * scale) >> right, saturated, of a transformed DC block.
-ZYN_INLINE __m128i scaledDc(__m128i levels, int16_t scale, int right) {
+// Transforms a DC block, and takes each value f to (f * scale) >> right, saturated.
+ZYN_INLINE __m128i ownTransformDequantChromaDC_H264_16s(__m128i levels, int16_t scale, int right) {
     const __m128i values = _mm_srai_epi32(productsWith(transformDc2x2<Saturating16>(levels), scale).low, right);
     return pack16s({values, values});
 }
@@ -23,7 +23,7 @@ struct Flat {
 
     ZYN_INLINE void addResidual(int16_t** cursor, Rows<uint8_t> plane, int16_t* dc, uint32_t coded) const {
         const auto scaleDc = [this](Vectors<1> levels) {
-            return Vectors<1>{scaledDc(levels[0], ownH264FlatDequant4x4[qp][0], 1)};
+            return Vectors<1>{ownTransformDequantChromaDC_H264_16s(levels[0], ownH264FlatDequant4x4[qp][0], 1)};
         };
         addResidualWithDc<Grid, FlatResidual<Leaves::residual>>(cursor, plane, dc, coded, {}, scaleDc, qp);
     }
@@ -41,7 +41,8 @@ struct Scaled {
             return addBypassedWithDc<Grid, Leaves::levels>(cursor, plane, dc, coded, {});
         const auto scaleDc = [this](Vectors<1> levels) {
             const ScaleShifts shifts(qp, kUnitShiftDc2x2);
-            return Vectors<1>{_mm_slli_epi16(scaledDc(levels[0], levelScale[0], shifts.right), shifts.left)};
+            const __m128i values = ownTransformDequantChromaDC_H264_16s(levels[0], levelScale[0], shifts.right);
+            return Vectors<1>{_mm_slli_epi16(values, shifts.left)};
         };
         addResidualWithDc<Grid, TransformedResidual<Saturating16, 4, Leaves::residual>>(cursor, plane, dc, coded, {},
                                                                                         scaleDc, levelScale, qp);

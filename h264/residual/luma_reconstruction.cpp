@@ -104,20 +104,15 @@ int16_t* takeLumaDc(int16_t** cursor, ZynH264CodedBlockMask mask) {
 }
 
 // Transforms and scales a luma DC block. Results saturate.
-struct LumaDcScaling {
-    int16_t scale;
-    ScaleShifts shifts;
-
-    ZYN_INLINE Vectors<2> operator()(const Vectors<2>& levels) const {
-        Vectors<2> values = transformDc4x4<Saturating16>(levels);
-        ZYN_UNROLL
-        for (__m128i& v : values) {
-            const Halves products = productsWith(v, scale);
-            v = pack16s({shifts.apply(products.low), shifts.apply(products.high)});
-        }
-        return values;
+ZYN_INLINE Vectors<2> ownTransformDequantLumaDC_H264_16s(const Vectors<2>& levels, int16_t scale, ScaleShifts shifts) {
+    Vectors<2> values = transformDc4x4<Saturating16>(levels);
+    ZYN_UNROLL
+    for (__m128i& v : values) {
+        const Halves products = productsWith(v, scale);
+        v = pack16s({shifts.apply(products.low), shifts.apply(products.high)});
     }
-};
+    return values;
+}
 
 }  // namespace
 }  // namespace zyn::h264
@@ -214,8 +209,10 @@ ZynStatus zyniReconstructLumaIntra16x16MB_H264_16s8u_C1R(int16_t** ppCoeffs, uin
     if (outside(QP, 0, kMaxQP)) return zynStatusOutOfRange;
     const Rows<uint8_t> plane = planeOf(pSrcDst, srcDstStep);
     if (const ZynStatus status = predictLuma16x16(plane, mode, availabilityOf(edgeFlags))) return status;
-    // From QP 12 on, the factor includes the shift.
-    const LumaDcScaling scaleDc{int16_t(ownH264FlatDequantLumaDC[QP]), ScaleShifts(std::min(QP, 12), 2)};
+    const auto scaleDc = [QP](const Vectors<2>& levels) {
+        const ScaleShifts shifts(std::min(QP, 12), 2);  // from QP 12 on, the factor includes the shift
+        return ownTransformDequantLumaDC_H264_16s(levels, int16_t(ownH264FlatDequantLumaDC[QP]), shifts);
+    };
     addResidualWithDc<Grid4x4, FlatResidual<Leaves::levels>>(ppCoeffs, plane, takeLumaDc(ppCoeffs, codedBlockMask),
                                                              coded4x4(codedBlockMask), {}, scaleDc, QP);
     return zynStatusOk;
@@ -233,11 +230,12 @@ ZynStatus zyniReconstructLumaIntra_16x16MB_H264_16s8u_C1R(int16_t** ppCoeffs, ui
     if (const ZynStatus status = predictLuma16x16(plane, mode, availabilityOf(edgeFlags))) return status;
     int16_t* dc = takeLumaDc(ppCoeffs, codedBlockMask);
     const uint32_t coded = coded4x4(codedBlockMask);
+    const auto scaleDc = [=](const Vectors<2>& levels) {
+        return ownTransformDequantLumaDC_H264_16s(levels, levelScale[0], ScaleShifts(QP, kUnitShiftDc));
+    };
     if (isBypassed(transformBypass, QP))
         addBypassedWithDc<Grid4x4, Leaves::levels>(ppCoeffs, plane, dc, coded, {});
     else
-        addResidualWithDc<Grid4x4, Scaled4x4>(ppCoeffs, plane, dc, coded, {},
-                                              LumaDcScaling{levelScale[0], ScaleShifts(QP, kUnitShiftDc)}, levelScale,
-                                              QP);
+        addResidualWithDc<Grid4x4, Scaled4x4>(ppCoeffs, plane, dc, coded, {}, scaleDc, levelScale, QP);
     return zynStatusOk;
 }
