@@ -20,6 +20,9 @@ extern "C" {
  *  its first code is looked up in pFirstCoeffTable, which may be pCoeffTable. pDcSizeTable is a value table of
  *  dct_dc_size.
  *
+ *  The word after the one that holds the last bit consumed may be read, also at an error, where bits that are no code
+ *  are consumed too. With the standards' tables no stream, however damaged, takes a call further than 1,820 bits.
+ *
  *  MPEG-1: coefficients other than the intra DC are made odd, unless they are 0, and limited to -2048..2047.
  *  *pDcPredictor is the previous dequantised DC.
  *  MPEG-2: coefficients saturate at -32768..32767 and are not limited to the standard's -2048..2047; mismatch control
@@ -28,13 +31,14 @@ extern "C" {
  *  In both, the predictor is updated, and it and the DC wrap in 16 bits.
  *
  *  *pLastIndex receives the scan index of the last coefficient decoded, which takes no account of mismatch control.
- *  zyniReconstructDCTBlock_MPEG2_32s reports index 0 as 1. *pOffset, QP, dcShift and the scan are not checked.
+ *  zyniReconstructDCTBlock_MPEG2_32s reports index 0 as 1.
+ *  *pOffset, QP and the scan are not checked, and dcShift is taken modulo 32.
  *  @retval zynStatusNullPointer  a required pointer or *ppBitStream is null.
- *  @retval zynStatusCodeError    bits are no code, a run leads past index 63, or a non-intra block starts with its end.
- *                                pBlock and the predictor hold what was decoded before, without mismatch control, and
- *                                *pLastIndex is unchanged. The cursor is not restored: it stands after the last code,
- *                                or one bit before the end of a lookup that found none (at its end for an MPEG-1 DC
- *                                size). */
+ *  @retval zynStatusCodeError    bits are no code, a DC size is outside 0..32, a run leads past index 63, or a
+ *                                non-intra block starts with its end. pBlock and the predictor hold what was decoded
+ *                                before, without mismatch control, and *pLastIndex is unchanged. The cursor is not
+ *                                restored: it stands after the last code, or one bit before the end of a lookup that
+ *                                found none (at its end for an MPEG-1 DC size). */
 ZYN_API ZynStatus zyniReconstructDCTBlockIntra_MPEG1_32s(const uint32_t** ppBitStream, int32_t* pOffset,
                                                          const ZynVlcTable* pDcSizeTable,
                                                          const ZynVlcTable* pCoeffTable, const int32_t* pScan,
@@ -63,7 +67,8 @@ ZYN_API ZynStatus zyniReconstructDCTBlock_MPEG2_32s(const uint32_t** ppBitStream
  *
  *  The intra DC is written as its difference from *pDcPredictor, which must fit 16 signed bits and is replaced by the
  *  DC. pDcSizeCodes holds {code, length} for each dct_dc_size that occurs.
- *  Codes are ORed into the current word; a code that spills into the next word overwrites it.
+ *  Codes are ORed into the current word; a code that spills into the next word overwrites it. Only words that receive
+ *  bits are touched. *pOffset, eobLength, the lengths in the tables and the scan are not checked.
  *  @retval zynStatusNullPointer  a pointer or *ppBitStream is null. */
 ZYN_API ZynStatus zyniPutIntraBlock(uint32_t** ppBitStream, int32_t* pOffset, const int16_t* pBlock,
                                     int32_t* pDcPredictor, const uint32_t* pDcSizeCodes,

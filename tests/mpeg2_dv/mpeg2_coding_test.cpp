@@ -105,10 +105,13 @@ TEST(MpegDecoding, KnownBlocks) {
     }
 }
 
+// From every bit of a word, so that each error also falls right before the stream's one spare word.
 TEST(MpegDecoding, ErrorsKeepWhatWasDecodedAndLeaveTheCursor) {
+    std::string longEscapes;
+    for (int i = 0; i < 65; ++i) longEscapes += "000001 000000 00000000 00000000  ";
     const struct {
         Kind kind;
-        const char* consumed;
+        std::string consumed;
         Block block;
         int predictor;
     } cases[] = {
@@ -122,16 +125,43 @@ TEST(MpegDecoding, ErrorsKeepWhatWasDecodedAndLeaveTheCursor) {
         // Index 64, by an escape and by a code.
         {intra1, "100  000001 111111 00000001", blockWith({{0, 100}}), 100},
         {nonIntra2, "000001 111110 000000000001  0110", blockWith({{62, 3}}), 100},
+        // The furthest that a call can go.
+        {nonIntra1, longEscapes, Block(64), 100},
     };
     const Decoder decode;
     for (const auto& bad : cases) {
         SCOPED_TRACE(bad.consumed);
-        const Decoded out = decode(bad.kind, BitString(bad.consumed).put("1"), 2, Block(64, 16).data());
-        EXPECT_EQ(out.status, zynStatusCodeError);
-        EXPECT_EQ(out.block, bad.block);
-        EXPECT_EQ(out.lastIndex, kUnwritten);
-        EXPECT_EQ(out.predictor, bad.predictor);
-        EXPECT_EQ(out.consumed, BitString(bad.consumed).size());
+        const BitString bits(bad.consumed);
+        for (int lead = 0; lead < 32; ++lead) {
+            const Decoded out = decode(bad.kind, bits, 2, Block(64, 16).data(), lead);
+            ASSERT_EQ(std::tuple(out.status, out.block, out.lastIndex, out.predictor, out.consumed),
+                      std::tuple(zynStatusCodeError, bad.block, kUnwritten, bad.predictor, bits.size()))
+                << "lead " << lead;
+        }
+    }
+}
+
+TEST(MpegDecoding, DcSizesOutside0To32AreCodeErrors) {
+    Decoder decode;
+    decode.sizes = buildTable(zyniHuffmanTableInitAlloc_32s, codeList({4}, {{"00", {32}}, {"01", {33}}, {"10", {-1}}}));
+    const Block weights(64, 16);
+    for (const Kind kind : {intra1, intra2}) {
+        const Decoded widest = decode(kind, BitString("00").put(0x80000001, 32).put("10"), 2, weights.data());
+        EXPECT_EQ(std::tuple(widest.status, widest.predictor, widest.consumed),
+                  std::tuple(zynStatusOk, kind == intra1 ? 108 : 101, 36));
+        for (const char* code : {"01", "10"}) {
+            const Decoded out = decode(kind, {code}, 2, weights.data());
+            EXPECT_EQ(std::tuple(out.status, out.block, out.lastIndex, out.predictor, out.consumed),
+                      std::tuple(zynStatusCodeError, Block(64), kUnwritten, 100, 2));
+        }
+    }
+}
+
+TEST(MpegDecoding, DcShiftCountsModulo32) {
+    Decoder decode;
+    for (const auto& [shift, dc] : {std::pair{16, 0}, {34, 400}, {-31, 200}}) {
+        decode.dcShift = shift;
+        EXPECT_EQ(decode(intra2, {"100 10"}, 2, Block(64, 16).data()).block[0], dc) << shift;
     }
 }
 
