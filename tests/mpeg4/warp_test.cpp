@@ -257,7 +257,7 @@ TEST(Warp, HostileOrUnfinishedWarpsStayInsideTheirPlanes) {
 
 TEST(Warp, KnownRecordsAndVectors) {
     using Fields = std::vector<int32_t>;
-    constexpr int kRefPoint = 164, kVirtualPoint = 188, kRoundingTerm = 228, kBlockBias = 324;
+    constexpr int kChromaSprite = 140, kRefPoint = 164, kVirtualPoint = 188, kRoundingTerm = 228, kBlockBias = 324;
     int32_t size = 0;
     EXPECT_EQ(zyniWarpGetSize_MPEG4(&size), zynStatusOk);
     EXPECT_EQ(size, 384);
@@ -275,6 +275,9 @@ TEST(Warp, KnownRecordsAndVectors) {
     EXPECT_EQ(three.fields(kBlockBias, 7), Fields({7680, 512, 100, 4224, 4154, -23, 10}));
     EXPECT_EQ(three.vector(0, 0), std::pair(-5, 9));
     EXPECT_EQ(three.vector(80, 48), std::pair(4, 13));
+
+    const Prepared widest({.du = {}, .dv = {}, .sprite = {-3, 5, INT32_MAX, 7}, .vop = {0, 0, 16, 16}});
+    EXPECT_EQ(widest.fields(kChromaSprite, 4), Fields({-1, 2, 1 << 30, 4}));
 }
 
 TEST(Warp, Brightness) {

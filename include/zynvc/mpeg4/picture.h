@@ -92,7 +92,7 @@ ZYN_API ZynStatus zyniCopy8x8QP_MPEG4_8u_C1R(const uint8_t* pSrc, int32_t srcSte
  *  over 2x2 samples. Pass the block's own vector for a missing neighbour.
  *  pSrc addresses the block's own place in the reference. Vectors count half samples (HP) or quarters (QP) and are not
  *  clamped. Each reads its part of the block, moved, and one more column or row where it has a fraction; in the QP form
- *  that part is always the whole block. Bit 0 of `rounding` acts on the predictions; the blend always rounds up.
+ *  that part is always the whole block. Bit 0 of `rounding` acts on the predictions; the blend rounds halves up.
  *  @retval zynStatusNullPointer  a pointer is null. */
 ZYN_API ZynStatus zyniOBMC8x8HP_MPEG4_8u_C1R(const uint8_t* pSrc, int32_t srcStep, uint8_t* pDst, int32_t dstStep,
                                              const ZynMotionVector* pMVCur, const ZynMotionVector* pMVLeft,
