@@ -4,8 +4,8 @@
 #include "postproc/deinterlace/field.h"
 #include "zynvc/postproc.h"
 
-static_assert(sizeof(ZynDeinterlaceBlendState) == 24 && offsetof(ZynDeinterlaceBlendState, slope) == 8 &&
-              offsetof(ZynDeinterlaceBlendState, intercept) == 12 &&
+static_assert(sizeof(ZynDeinterlaceBlendState) == 24 && offsetof(ZynDeinterlaceBlendState, pWeight) == 0 &&
+              offsetof(ZynDeinterlaceBlendState, slope) == 8 && offsetof(ZynDeinterlaceBlendState, intercept) == 12 &&
               offsetof(ZynDeinterlaceBlendState, upperBound) == 16 &&
               offsetof(ZynDeinterlaceBlendState, lowerBound) == 20);
 

@@ -4,8 +4,9 @@
 #include "postproc/spans.h"
 #include "zynvc/postproc.h"
 
-static_assert(sizeof(ZynDenoiseAdaptiveState) == 24 && offsetof(ZynDenoiseAdaptiveState, maskHeight) == 4 &&
-              offsetof(ZynDenoiseAdaptiveState, roiWidth) == 8 && offsetof(ZynDenoiseAdaptiveState, roiHeight) == 12 &&
+static_assert(sizeof(ZynDenoiseAdaptiveState) == 24 && offsetof(ZynDenoiseAdaptiveState, maskWidth) == 0 &&
+              offsetof(ZynDenoiseAdaptiveState, maskHeight) == 4 && offsetof(ZynDenoiseAdaptiveState, roiWidth) == 8 &&
+              offsetof(ZynDenoiseAdaptiveState, roiHeight) == 12 &&
               offsetof(ZynDenoiseAdaptiveState, pReciprocals) == 16);
 
 namespace zyn::postproc {

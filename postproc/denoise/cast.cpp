@@ -4,8 +4,12 @@
 #include "postproc/spans.h"
 #include "zynvc/postproc.h"
 
-static_assert(sizeof(ZynDenoiseCastParams) == 10 && offsetof(ZynDenoiseCastParams, blockWidth) == 3 &&
-              offsetof(ZynDenoiseCastParams, lumaRange) == 7 && offsetof(ZynDenoiseCastParams, startWeight) == 9);
+static_assert(sizeof(ZynDenoiseCastParams) == 10 && offsetof(ZynDenoiseCastParams, diffThreshold) == 0 &&
+              offsetof(ZynDenoiseCastParams, countThreshold) == 1 &&
+              offsetof(ZynDenoiseCastParams, edgeThreshold) == 2 && offsetof(ZynDenoiseCastParams, blockWidth) == 3 &&
+              offsetof(ZynDenoiseCastParams, blockHeight) == 4 && offsetof(ZynDenoiseCastParams, edgeWeight) == 5 &&
+              offsetof(ZynDenoiseCastParams, flatWeight) == 6 && offsetof(ZynDenoiseCastParams, lumaRange) == 7 &&
+              offsetof(ZynDenoiseCastParams, chromaRange) == 8 && offsetof(ZynDenoiseCastParams, startWeight) == 9);
 
 namespace zyn::postproc {
 namespace {
