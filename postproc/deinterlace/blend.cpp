@@ -79,6 +79,11 @@ private:
     Below onlyMedian_, someMedian_;
 };
 
+// One row of the median of three planes: a frame, and the same frame a row higher and a row lower.
+ZYN_INLINE void ownMedian3Planes_8u_C1R(Rows<const uint8_t> source, uint8_t* out, int width) {
+    filterRowVertically(source, out, width, [](auto... rows) { return median8u(rows...); });
+}
+
 struct Frames {
     Rows<const uint8_t> previous, current, next;
     Rows<const uint8_t> nearest;  // the previous or the next: the one whose rebuilt field is nearer in time
@@ -147,9 +152,7 @@ ZynStatus zyniDeinterlaceBlend_8u_C1(const uint8_t* const pSrc[3], int32_t srcSt
         const uint8_t *above = frames.current[y - 1], *below = frames.current[y + 1], *ends = keptField ? below : above;
         uint8_t* out = destination[y];
         if (pState->upperBound < 0) return edgeDirectedRow(above, below, ends, out, width);
-        if (pState->lowerBound > kLastIndex)
-            return filterRowVertically(frames.current.at(0, y), out, width,
-                                       [](auto... rows) { return median8u(rows...); });
+        if (pState->lowerBound > kLastIndex) return ownMedian3Planes_8u_C1R(frames.current.at(0, y), out, width);
 
         forEachSpan(1, width - 1, [&](auto span) {
             span.store(out, blendSpan(span, frames, y, edgeDirectedMean(span, above, below), blender));
