@@ -86,6 +86,21 @@ TEST(Lowpass, BandsOnSeveralThreadsGiveTheSameMeans) {
     omp_set_max_active_levels(levels);
 }
 
+// The buffers of this many threads cannot be had, which shows the work that asks for them.
+TEST(Lowpass, OnlyHeavyWorkIsSpreadOverThreads) {
+    const Allocator allocator;
+    const Threads threads(INT32_MAX);
+    Untouched memory;
+    for (const auto& [type, channels, height] :
+         {std::tuple{kLowpass8u, 3, 1}, {kLowpass16s, 4, 1}, {kLowpass16s, 1, 400}})
+        EXPECT_EQ(ownzyniFilterLowpass5x5(memory, 1, memory, 1, {1, height}, type, channels), zynStatusNoMemory);
+
+    Random random;
+    expectBoxMeans<kLowpass8u>(random, 5, {1, 400}, 1);
+    expectBoxMeans<kLowpass16s>(random, 5, {1, 399}, 3);
+    expectBoxMeans<kLowpass32f>(random, 5, {1, 400}, 4);
+}
+
 TEST(Lowpass, EntryChecksAndPicksTheWindow) {
     Untouched memory;
     expectNullsRefused(ownFilterLowpass_8u_C1R);

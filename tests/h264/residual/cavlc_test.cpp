@@ -257,6 +257,18 @@ TYPED_TEST(CavlcBlocks, NoiseStaysInsideTheBuffers) {
     }
 }
 
+TEST(Cavlc, NegativeTableValuesStayInsideTheBlock) {
+    using Result = Decoded<int16_t>;
+    Cavlc<int16_t> luma(16);
+    const Table negative = buildTable(zyniHuffmanTableInitAlloc_32s, codeList({1}, {{"1", {-9}}}));
+    const BitString bits("00011 010 011 1");
+    luma.runTables[7] = negative.get();
+    EXPECT_EQ(luma.decode(bits), (Result{zynStatusOk, 12, 3, true, luma.block({{12, 1}, {1, -1}, {0, 1}})}))
+        << "the run takes all seven zeros";
+    luma.zerosTables[3] = negative.get();
+    EXPECT_EQ(luma.decode({"00011 010 1"}), (Result{zynStatusCodeError, 0, 3, false, luma.block()}));
+}
+
 TEST(Cavlc, OnlyThe16BitFormsWrapLevelCodes) {
     Cavlc<int32_t> wide(16);
     Cavlc<int16_t> narrow(16);

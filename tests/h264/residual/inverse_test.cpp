@@ -119,6 +119,23 @@ TEST(H264Inverse, Scaled4x4) {
     }
 }
 
+// Coarse quantisation can turn a residual of 255 into one beyond 512, whose last sum does not fit 16 bits.
+TEST(H264Inverse, LastSumsOfAnEncodersBlockAreExact) {
+    Random random;
+    constexpr int kQP = 50;
+    for (const int sign : {1, -1}) {
+        const Values levels = generate(16, [&](int p) { return p == 0 ? 5 * sign : p == 4 ? 4 * sign : 0; });
+        const Guarded<int16_t> block(random, levels);
+        const Guarded<uint8_t> samples(random, Values(16, 128));
+        ASSERT_EQ(
+            zyniTransformQuantInvAddPred4x4_H264_16s_C1IR(samples, 4, block, nullptr, samples, 4, kQP, 1, nullptr),
+            zynStatusOk);
+        EXPECT_EQ(*block,
+                  residual4x4(generate(16, [&](int p) { return levels[p] * normAdjust4x4(kQP, p) << kQP / 6; })));
+        EXPECT_EQ(samples[0], sign > 0 ? 255 : 0);
+    }
+}
+
 TEST(H264Inverse, Scaled4x4OfDeepPictures) {
     Random random;
     for (int trial = 0; trial < kTrials; ++trial) {
