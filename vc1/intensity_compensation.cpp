@@ -1,5 +1,5 @@
 // Prediction from an unpadded reference frame whose samples may have to pass through intensity maps.
-#include "core/simd.h"
+#include "core/row_padder.h"
 #include "vc1/interpolation.h"
 
 namespace zyn::vc1 {
@@ -53,45 +53,20 @@ private:
     Rows<const uint8_t> source_;
 };
 
-// Reads 16 bytes from byte `x` on of lines that are at least that long, repeating the end samples beyond them.
-template <int Channels>
-class ClampedRun {
-public:
-    ZYN_INLINE ClampedRun(int64_t x, int64_t lineBytes) : start_(std::clamp<int64_t>(x, 0, lineBytes - 16)) {
-        const __m128i bytes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        const __m128i wanted = _mm_add_epi8(bytes, splat8(int(std::clamp<int64_t>(x - start_, -16, 16))));
-        const __m128i firstSample = pairs8(0, Channels - 1), lastSample = pairs8(16 - Channels, 15);
-        order_ = _mm_min_epi8(_mm_max_epi8(wanted, firstSample), lastSample);
-    }
-
-    ZYN_INLINE __m128i read(const uint8_t* line) const { return _mm_shuffle_epi8(load<16>(line + start_), order_); }
-
-private:
-    int64_t start_;
-    __m128i order_;
-};
-
-// Fills `height` rows of `Bytes` bytes with the reference from byte x of line y on.
-template <int Channels, int Bytes>
-void copyArea(const Params& params, int64_t x, int64_t y, int height, uint8_t* area) {
+// Fills `height` rows of `Count` vectors with the reference from column x of line y on. Of each line it reads only the
+// `width` columns from x on, clamped into the frame.
+template <int Channels, int Count>
+void copyArea(const Params& params, int64_t x, int64_t y, int width, int height, uint8_t* area) {
     const FrameLines lines(params);
-    const int64_t lineBytes = int64_t{Channels} * params.frameSize.width;
-    if (lineBytes >= 16) {
-        const ClampedRun<Channels> left(x, lineBytes), right(x + 16, lineBytes);
-        for (int j = 0; j < height; ++j, area += kAreaStep) {
-            const uint8_t* line = lines.samples(lines.nearest(y + j));
-            store<16>(area, left.read(line));
-            if constexpr (Bytes > 16) store<16>(area + 16, right.read(line));
-        }
-    } else {
-        for (int j = 0; j < height; ++j, area += kAreaStep) {
-            const uint8_t* line = lines.samples(lines.nearest(y + j));
-            for (int i = 0; i < Bytes; ++i) {
-                const int64_t channel = i % Channels;
-                area[i] = line[std::max(std::min(x + i, lineBytes - Channels + channel), channel)];
-            }
-        }
-    }
+    const auto nearestColumn = [&](int64_t column) {
+        return std::max<int64_t>(std::min(column, int64_t{params.frameSize.width} - 1), 0);
+    };
+    const int64_t first = nearestColumn(x), last = nearestColumn(x + width - 1);
+    const Run run{Channels * int(last - first + 1), Channels * int(std::clamp<int64_t>(first - x, 0, width))};
+    withRowPadder<Channels, Count>(run, [&](const auto& padder) {
+        for (int j = 0; j < height; ++j, area += kAreaStep)
+            storeBlock(area, padder.pad(lines.samples(lines.nearest(y + j)) + Channels * first));
+    });
 }
 
 // A lookup in 256 bytes takes sixteen shuffles a vector, so plain loads are faster.
@@ -117,13 +92,13 @@ ZYN_INLINE ZynStatus interpolateFrom(const uint8_t* source, int32_t step, const 
 template <const Interpolation& Filter, int Width>
 ZynStatus predictFromCopy(const Params& params) {
     constexpr int kMargins = Filter.before + Filter.after, kBytes = Filter.channels * (Width + kMargins);
-    constexpr int kLeft = Filter.channels * Filter.before;
-    const int64_t x = int64_t{params.blockX} - kLeft, y = int64_t{params.blockY} - Filter.before;
+    const int64_t x = int64_t{params.blockX} / Filter.channels - Filter.before,
+                  y = int64_t{params.blockY} - Filter.before;
     const int height = params.blockSize.height + kMargins;
     alignas(16) uint8_t area[kAreaRows * kAreaStep];
-    copyArea<Filter.channels, kBytes>(params, x, y, height, area);
+    copyArea<Filter.channels, (kBytes + 15) / 16>(params, x, y, Width + kMargins, height, area);
     if (params.pLUTTop || params.pLUTBottom) mapArea<kBytes>(params, y, height, area);
-    return interpolateFrom<Filter>(area + Filter.before * kAreaStep + kLeft, kAreaStep, params);
+    return interpolateFrom<Filter>(area + Filter.before * (kAreaStep + Filter.channels), kAreaStep, params);
 }
 
 // The block's size has been checked.

@@ -6,7 +6,7 @@
 //     return predict(padded.fill(referenceRows(params), pictureOf(params), block), block.dx, block.dy);
 #pragma once
 
-#include "h264/inter/row_padder.h"
+#include "core/row_padder.h"
 #include "zynvc/h264/inter.h"
 
 namespace zyn::h264 {

@@ -146,8 +146,9 @@ typedef struct ZynICInterpolationParamsVC1 {
 } ZynICInterpolationParamsVC1;
 
 /** The interpolations above, from a frame without padding whose samples first pass through the intensity maps.
- *  The block may lie anywhere; only samples of the frame are read. Columns beyond the frame repeat the nearest column
- *  (C2R: pair). A line beyond it repeats one of the frame's, which keeps its own map:
+ *  The block may lie anywhere. Of the frame, only what stands for the block and its margins may be read, whatever the
+ *  fraction: one before and two after it (bicubic), or one after it (bilinear). Columns beyond the frame repeat the
+ *  nearest column (C2R: pair). A line beyond it repeats one of the frame's, which keeps its own map:
  *
  *                         fieldPadding zero               fieldPadding non-zero
  *      frame prediction   the frame's nearest             the nearest of the same parity

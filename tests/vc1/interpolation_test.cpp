@@ -165,5 +165,35 @@ TEST(Vc1Interpolation, CompensatedPredictionPadsAndMapsTheFrame) {
     }
 }
 
+// Another thread may still be writing the rest of the frame. Here only the block and its margins exist.
+TEST(Vc1Interpolation, CompensatedPredictionReadsOnlyAroundTheBlock) {
+    constexpr int kFrameSide = 64, kY = 20;
+    const Buffer<uint8_t> map(256);
+    for (const Filter& filter : kFilters) {
+        for (const ZynSize size : filter.sizes) {
+            for (const int x : {-30, -2, 20, kFrameSide - 2, kFrameSide + 30}) {
+                const int channels = filter.channels, first = std::clamp(x - filter.before, 0, kFrameSide - 1);
+                const int last = std::clamp(x + size.width - 1 + filter.after, 0, kFrameSide - 1);
+                const ZynRect area = {channels * first, kY - filter.before, channels * (last - first + 1),
+                                      filter.before + size.height + filter.after};
+                for (const Layout layout : kTopDownLayouts) {
+                    const Plane<uint8_t> frame(area, layout), block(channels * size.width, size.height);
+                    ZynICInterpolationParamsVC1 params{};
+                    params.pSrc = frame.data();
+                    params.srcStep = frame.step();
+                    params.pDst = block.data();
+                    params.dstStep = block.step();
+                    params.pLUTTop = map.data();
+                    params.frameSize = {kFrameSide, kFrameSide};
+                    params.blockSize = size;
+                    params.blockX = channels * x;
+                    params.blockY = kY;
+                    EXPECT_EQ(filter.compensated(&params), zynStatusOk);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zyn::test

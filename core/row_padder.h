@@ -3,7 +3,7 @@
 
 #include "core/simd.h"
 
-namespace zyn::h264 {
+namespace zyn {
 
 // The readable bytes of a row, and where they go.
 struct Run {
@@ -72,4 +72,4 @@ ZYN_INLINE void withRowPadder(Run run, Work work) {
     if (SampleBytes == 1) work(RowPadder<SampleBytes, Count, 1>(run));
 }
 
-}  // namespace zyn::h264
+}  // namespace zyn
