@@ -4,9 +4,10 @@
 namespace zyn::h264 {
 namespace {
 
-static_assert(sizeof(ZynBiPredictionParams16u) == 56 && offsetof(ZynBiPredictionParams16u, pSrc2) == 16 &&
-              offsetof(ZynBiPredictionParams16u, pDst) == 32 && offsetof(ZynBiPredictionParams16u, roiSize) == 44 &&
-              offsetof(ZynBiPredictionParams16u, bitDepth) == 52);
+static_assert(sizeof(ZynBiPredictionParams16u) == 56 && offsetof(ZynBiPredictionParams16u, src1Step) == 8 &&
+              offsetof(ZynBiPredictionParams16u, pSrc2) == 16 && offsetof(ZynBiPredictionParams16u, src2Step) == 24 &&
+              offsetof(ZynBiPredictionParams16u, pDst) == 32 && offsetof(ZynBiPredictionParams16u, dstStep) == 40 &&
+              offsetof(ZynBiPredictionParams16u, roiSize) == 44 && offsetof(ZynBiPredictionParams16u, bitDepth) == 52);
 
 template <class Sample>
 ZYN_INLINE __m128i average(__m128i a, __m128i b) {

@@ -214,8 +214,13 @@ ZYN_INLINE ZynStatus interpolateAtEdge(Rows<const uint8_t> source, Rows<uint8_t>
                              destinationRows(params));
 }
 
-static_assert(sizeof(ZynBlockInterpolationParams) == 80 && offsetof(ZynBlockInterpolationParams, pDst) == 24 &&
+static_assert(sizeof(ZynBlockInterpolationParams) == 80 && offsetof(ZynBlockInterpolationParams, srcStep) == 16 &&
+              offsetof(ZynBlockInterpolationParams, pDst) == 24 &&
+              offsetof(ZynBlockInterpolationParams, dstStep) == 40 &&
               offsetof(ZynBlockInterpolationParams, frameSize) == 44 &&
+              offsetof(ZynBlockInterpolationParams, blockSize) == 52 &&
+              offsetof(ZynBlockInterpolationParams, blockX) == 60 &&
+              offsetof(ZynBlockInterpolationParams, blockY) == 64 && offsetof(ZynBlockInterpolationParams, mvX) == 68 &&
               offsetof(ZynBlockInterpolationParams, mvY) == 72);
 
 }  // namespace

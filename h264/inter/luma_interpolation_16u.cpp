@@ -198,11 +198,22 @@ ZynStatus interpolateAtEdge(const ZynFrameInterpolationParams16u& params, const 
                              destinationRows(params), params.bitDepth);
 }
 
-static_assert(sizeof(ZynBlockInterpolationParams16u) == 80 && offsetof(ZynBlockInterpolationParams16u, pDst) == 24 &&
+static_assert(sizeof(ZynBlockInterpolationParams16u) == 80 && offsetof(ZynBlockInterpolationParams16u, srcStep) == 16 &&
+              offsetof(ZynBlockInterpolationParams16u, pDst) == 24 &&
+              offsetof(ZynBlockInterpolationParams16u, dstStep) == 40 &&
               offsetof(ZynBlockInterpolationParams16u, frameSize) == 44 &&
+              offsetof(ZynBlockInterpolationParams16u, blockSize) == 52 &&
+              offsetof(ZynBlockInterpolationParams16u, blockX) == 60 &&
+              offsetof(ZynBlockInterpolationParams16u, blockY) == 64 &&
+              offsetof(ZynBlockInterpolationParams16u, mvX) == 68 &&
+              offsetof(ZynBlockInterpolationParams16u, mvY) == 72 &&
               offsetof(ZynBlockInterpolationParams16u, bitDepth) == 76);
-static_assert(sizeof(ZynFrameInterpolationParams16u) == 48 && offsetof(ZynFrameInterpolationParams16u, pDst) == 16 &&
+static_assert(sizeof(ZynFrameInterpolationParams16u) == 48 && offsetof(ZynFrameInterpolationParams16u, srcStep) == 8 &&
+              offsetof(ZynFrameInterpolationParams16u, pDst) == 16 &&
+              offsetof(ZynFrameInterpolationParams16u, dstStep) == 24 &&
               offsetof(ZynFrameInterpolationParams16u, dx) == 28 &&
+              offsetof(ZynFrameInterpolationParams16u, dy) == 32 &&
+              offsetof(ZynFrameInterpolationParams16u, roiSize) == 36 &&
               offsetof(ZynFrameInterpolationParams16u, bitDepth) == 44);
 
 }  // namespace

@@ -82,7 +82,8 @@ ZYN_API ZynStatus zyniInterpolateLumaBottom_H264_8u_C1R(const uint8_t* pSrc, int
 ZYN_API ZynStatus zyniInterpolateLumaBlock_H264_8u_P1R(const ZynBlockInterpolationParams* pParams);
 
 /** Luma prediction from 16-bit samples, clipped to `bitDepth` bits. The caller guarantees that `bitDepth` is 1..16 and
- *  that the reference samples fit it. Only the seven partition sizes are taken: 4x16 and 16x4 are not.
+ *  that the reference samples fit it; otherwise the results are meaningless, but no other harm is done. Only the seven
+ *  partition sizes are taken: 4x16 and 16x4 are not.
  *  @retval zynStatusNullPointer
  *  @retval zynStatusStepError    a step is below the width.
  *  @retval zynStatusBadArgument  `dx` or `dy` is outside 0..3.
@@ -92,7 +93,7 @@ ZYN_API ZynStatus zyniInterpolateLumaTop_H264_16u_C1R(const ZynFrameInterpolatio
 ZYN_API ZynStatus zyniInterpolateLumaBottom_H264_16u_C1R(const ZynFrameInterpolationParams16u* pParams,
                                                          int32_t outPixels);
 
-/** Their block form. It ignores pSrc[1] and pDst[1], and its steps may be negative.
+/** Their block form, with the same guarantees. It ignores pSrc[1] and pDst[1], and its steps may be negative.
  *  @retval zynStatusNullPointer
  *  @retval zynStatusSizeError    the width or the height is not 4, 8, 12 or 16. */
 ZYN_API ZynStatus zyniInterpolateLumaBlock_H264_16u_P1R(const ZynBlockInterpolationParams16u* pParams);
