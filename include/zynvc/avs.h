@@ -40,8 +40,8 @@ enum {
     zynAVSNoLeft = 1,       /**< the column to the left */
     zynAVSNoTop = 4,        /**< the row above */
     zynAVSNoTopRight = 32,  /**< the eight samples that continue that row; its last sample stands in for them */
-    zynAVSNoBottomLeft = 64 /**< luma rows 8..15 of the left column, as block 0 sees them; row 7 stands in for them.
-                                 Nothing below the macroblock is ever read. */
+    zynAVSNoBottomLeft = 64 /**< luma rows 8..15 of the left column, for block 0 alone; row 7 stands in for them.
+                                 Block 2 still reads them as its left. Nothing below the macroblock is ever read. */
 };
 
 /** The prediction of an 8x8 luma block. Only the low three bits count, and 5..7 fill the block with 128. */
@@ -105,7 +105,7 @@ ZYN_API ZynStatus zyniTransformQuant8x8Fwd_AVS_16s_C1(const int16_t* pSrc, int16
 /** Encode an intra macroblock: 16x16 luma with a mode for each of its four blocks, or the 8x8 blocks {U, V} with one
  *  mode for both. Of the modes whose neighbours are there, the one with the least sum of absolute differences wins, and
  *  among equals the lowest. pRec lies in the reconstructed picture, which supplies the neighbours and receives what a
- *  decoder will see.
+ *  decoder will see. The modes are tried out in it, so the source must not overlap it.
  *  A block is coded if it has a non-zero level: it then sets its bit in *pCbp, and its coefficient block is appended at
  *  *ppDstCoeff, which moves past it. There must be room for 4 blocks (luma) or 2 (chroma), all of which may be
  *  overwritten even if none is coded.
