@@ -55,10 +55,11 @@ ZYN_INLINE const ClipRange& clipRange(const ZynQuantInvSpec_MPEG4& spec) {
     return ownQuantInvClipRange_MPEG4[spec.bitsPerPixel - kLowestDepth];
 }
 
-// `spec` is what findRecord() found.
+// `spec` is what findRecord() found. A tag does not vouch for the depth: an Init of the other direction, whose record
+// has another layout, may since have overwritten the one and not the other.
 template <class Spec>
 ZYN_INLINE ZynStatus checkQuantiser(const Spec* spec, int32_t qp) {
-    if (anyNull(spec)) return zynStatusContextMismatch;
+    if (anyNull(spec) || outside(spec->bitsPerPixel, kLowestDepth, kHighestDepth)) return zynStatusContextMismatch;
     return outside(qp, 1, ownMaxQP_MPEG4[spec->bitsPerPixel - kLowestDepth]) ? zynStatusQuantError : zynStatusOk;
 }
 

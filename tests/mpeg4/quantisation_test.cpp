@@ -131,6 +131,15 @@ TEST(Mpeg4Quantisation, AZeroWeightLeavesARecordThatIsSafeToUse) {
     }
 }
 
+TEST(Mpeg4Quantisation, ARecordPartlyOverwrittenByAnotherKindIsRefused) {
+    const Buffer<uint8_t> record(412), weights(std::vector<uint8_t>(64, 16));
+    ASSERT_EQ(zyniQuantInvInterInit_MPEG4(weights.data(), record.data(), 8), zynStatusOk);
+    weights[2] = 0;  // stops the next Init after the old bit depth and before the old tag
+    ASSERT_EQ(zyniQuantInterInit_MPEG4(weights.data(), record.data(), 8), zynStatusQuantError);
+    Untouched block;
+    EXPECT_EQ(zyniQuantInvInter_MPEG4_16s_C1I(block, 63, record.data(), 1), zynStatusContextMismatch);
+}
+
 enum class H263Mode { inter, intra, advancedIntra };
 
 // Calls check(mode, QP, modQuantFlag) several times for each setting.
