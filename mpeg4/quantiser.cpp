@@ -49,9 +49,9 @@ ZynStatus prepare(const uint8_t* matrix, uint8_t* buffer, int32_t bitsPerPixel, 
 using namespace zyn::mpeg4;
 
 ZynStatus zyniQuantInterGetSize_MPEG4(int32_t* pSpecSize) { return reportSize(pSpecSize, kForwardBytes); }
-ZynStatus zyniQuantIntraGetSize_MPEG4(int32_t* pSpecSize) { return reportSize(pSpecSize, kForwardBytes); }
+[[gnu::alias("zyniQuantInterGetSize_MPEG4")]] ZynStatus zyniQuantIntraGetSize_MPEG4(int32_t* pSpecSize);
 ZynStatus zyniQuantInvInterGetSize_MPEG4(int32_t* pSpecSize) { return reportSize(pSpecSize, kInverseBytes); }
-ZynStatus zyniQuantInvIntraGetSize_MPEG4(int32_t* pSpecSize) { return reportSize(pSpecSize, kInverseBytes); }
+[[gnu::alias("zyniQuantInvInterGetSize_MPEG4")]] ZynStatus zyniQuantInvIntraGetSize_MPEG4(int32_t* pSpecSize);
 
 ZynStatus zyniQuantInterInit_MPEG4(const uint8_t* pQuantMatrix, uint8_t* pSpec, int32_t bitsPerPixel) {
     return prepare<ZynQuantSpec_MPEG4>(pQuantMatrix, pSpec, bitsPerPixel, kForwardInterTag);
