@@ -109,7 +109,7 @@ ZYN_API ZynStatus zyniReconstructCoeffsIntra_H263_1u16s(const uint8_t** ppBitStr
 
 /** Reconstructs an MPEG-4 inter block as zyniQuantInvInter_MPEG4_16s_C1I would, with its pSpec and QP. Any `scan` but
  *  zynScanAlternateVertical is zigzag. Mismatch control may set pCoef[63] whatever *pLastIndex says; a failed block
- *  gets none.
+ *  gets none. After a run past position 63 in TCOEF codes, *pLastIndex is the last position stored.
  *  With `rvlcFlag` the block is first decoded by zyniDecodeCoeffsInter_MPEG4_1u16s: after a code error it holds levels,
  *  not coefficients, and the checks below come only once the cursor has moved.
  *  @retval zynStatusNullPointer      pSpec is null.
@@ -165,6 +165,8 @@ ZYN_API ZynStatus zyniEncodeDCIntra_H263_16s1u(int16_t dc, uint8_t** ppBitStream
  *
  * Each of the four quantisers has a record of its own kind, prepared once for a stream in a buffer of the caller's at
  * any alignment. The buffer must then stay at its address. The quantisers only read it, so threads may share it.
+ * They tell the kinds apart by a tag near the end of the size that they expect. So a forward quantiser reads beyond an
+ * inverse one's smaller buffer, and a buffer prepared for both directions in turn may still pass for the first.
  * They work in place on 64 values, take a QP in 1..2^(bitsPerPixel - 3) - 1, and take any `blockType` but zynBlockLuma
  * as chroma. Their checks begin with:
  *  @retval zynStatusNullPointer      a pointer is null.
