@@ -34,6 +34,23 @@ void coderRows(const std::string& name, Encode encode, Decode decode, Reconstruc
     row("mpeg4/reconstruct block, " + name, reading(reconstruct));
 }
 
+void dcRows() {
+    const auto stream = std::make_shared<std::array<uint8_t, 8>>();
+    auto write = [=] {
+        uint8_t* byte = stream->data();
+        int32_t bit = 0;
+        return zyniEncodeDCIntra_MPEG4_16s1u(-21, &byte, &bit, zynBlockLuma);
+    };
+    write();
+    row("mpeg4/encode DC differential", write);
+    row("mpeg4/decode DC differential", [=] {
+        const uint8_t* byte = stream->data();
+        int32_t bit = 0;
+        int16_t dc = 0;
+        return zyniDecodeDCIntra_MPEG4_1u16s(&byte, &bit, &dc, zynBlockLuma);
+    });
+}
+
 // The quantisers work in place, so each call includes a copy of its block.
 template <class Call>
 void blockRow(const std::string& name, Call call) {
@@ -64,6 +81,7 @@ const Registration rows([] {
         [](auto... first) { return zyniReconstructCoeffsInter_H263_1u16s(first..., kQp, 0); }, 0);
     coderRows("H.261", zyniEncodeCoeffsInter_H261_16s1u, zyniDecodeCoeffsInter_H261_1u16s,
               [](auto... first) { return zyniReconstructCoeffsInter_H261_1u16s(first..., kQp); });
+    dcRows();
 
     for (const bool weighted : {false, true}) {
         const std::string method = weighted ? "weighted" : "uniform";
