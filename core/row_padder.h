@@ -52,7 +52,7 @@ private:
         if constexpr (Piece == 16)
             return load<16>(run + offsets_[vector]);
         else if constexpr (Piece == 1)
-            return _mm_cvtsi32_si128(*run);
+            return load<1>(run);
         else
             return loadPair<Piece>(run, run + lastPiece_);
     }

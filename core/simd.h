@@ -32,20 +32,22 @@ ZYN_INLINE __m128i pairs16(int even, int odd) { return splat32(int32_t(uint16_t(
 // `Bytes` bytes in the low lanes, zero above them.
 template <int Bytes>
 ZYN_INLINE __m128i load(const void* from) {
-    static_assert(Bytes == 2 || Bytes == 4 || Bytes == 8 || Bytes == 16);
+    static_assert(Bytes == 1 || Bytes == 2 || Bytes == 4 || Bytes == 8 || Bytes == 16);
     if constexpr (Bytes == 16) return _mm_loadu_si128(static_cast<const __m128i_u*>(from));
     if constexpr (Bytes == 8) return _mm_cvtsi64_si128(readUnaligned<int64_t>(from));
     if constexpr (Bytes == 4) return _mm_cvtsi32_si128(readUnaligned<int32_t>(from));
     if constexpr (Bytes == 2) return _mm_cvtsi32_si128(readUnaligned<uint16_t>(from));
+    if constexpr (Bytes == 1) return _mm_cvtsi32_si128(readUnaligned<uint8_t>(from));
 }
 
 template <int Bytes>
 ZYN_INLINE void store(void* to, __m128i v) {
-    static_assert(Bytes == 2 || Bytes == 4 || Bytes == 8 || Bytes == 16);
+    static_assert(Bytes == 1 || Bytes == 2 || Bytes == 4 || Bytes == 8 || Bytes == 16);
     if constexpr (Bytes == 16) _mm_storeu_si128(static_cast<__m128i_u*>(to), v);
     if constexpr (Bytes == 8) writeUnaligned<int64_t>(to, _mm_cvtsi128_si64(v));
     if constexpr (Bytes == 4) writeUnaligned<int32_t>(to, _mm_cvtsi128_si32(v));
     if constexpr (Bytes == 2) writeUnaligned<int16_t>(to, int16_t(_mm_cvtsi128_si32(v)));
+    if constexpr (Bytes == 1) writeUnaligned<uint8_t>(to, uint8_t(_mm_cvtsi128_si32(v)));
 }
 
 // Four bytes in every 32-bit lane. As a float they are spread by the load itself, with no shuffle.

@@ -17,7 +17,7 @@ ZYN_INLINE constexpr HalfPel halfPelOfType(ZynMCPredictionType type) {
     return HalfPel((type >> 3 & 1) | (type >> 1 & 2));
 }
 
-// Yields the rows of a prediction `Width` bytes wide (2, 4, 8 or 16) from the top down, loading each reference row
+// Yields the rows of a prediction `Width` bytes wide (1, 2, 4, 8 or 16) from the top down, loading each reference row
 // once. A sample's right neighbour lies `Distance` bytes on: 2 in interleaved chroma. `rounding` is 0 or 1; a constant
 // costs nothing, a variable three instructions a row at the two-sample positions. Lanes beyond `Width` hold no samples.
 template <int Width, HalfPel Position, int Distance = 1>

@@ -16,18 +16,18 @@ struct Doubling {
 // One output row from its source row and that row's neighbour, which is null where it is the border.
 void doubleRow(const uint8_t* row, const uint8_t* neighbour, int width, uint8_t* to, Doubling doubling) {
     const int bias = doubling.roundUp + 7, border = uint8_t(doubling.border);
-    const auto columnSums = [&](int x, int count) {
-        const __m128i other = neighbour ? loadUpTo<8>(neighbour + x, count) : splat8(border);
-        return _mm_maddubs_epi16(_mm_unpacklo_epi8(loadUpTo<8>(row + x, count), other), pairs8(3, 1));
+    const auto columnSums = [&](auto span, int column) {
+        const __m128i other = neighbour ? span.load(neighbour + column) : splat8(border);
+        return _mm_maddubs_epi16(_mm_unpacklo_epi8(span.load(row + column), other), pairs8(3, 1));
     };
     // Two outputs lie in each gap between two source columns.
-    forEachOverlappingRun<8>(width - 1, [&](int x, int count) {
-        const __m128i left = columnSums(x, count), right = columnSums(x + 1, count);
+    forEachSpan<8>(0, width - 1, [&](auto span) {
+        const __m128i left = columnSums(span, 0), right = columnSums(span, 1);
         const __m128i both = _mm_add_epi16(_mm_add_epi16(left, right), splat16(bias));
         const auto toward = [&](__m128i side) {
             return _mm_srli_epi16(_mm_add_epi16(both, _mm_add_epi16(side, side)), 4);
         };
-        storeUpTo<16>(to + 2 * ptrdiff_t{x} + 1, 2 * count, pack8u(interleave16(toward(left), toward(right))));
+        storeSpan<2>(span, to + 1, Vectors<1>{pack8u(interleave16(toward(left), toward(right)))});
     });
     const auto outermost = [&](int x) {
         const int sum = 3 * row[x] + (neighbour ? neighbour[x] : border);
@@ -56,10 +56,8 @@ void doublePlane(Rows<const uint8_t> source, ZynSize size, Rows<uint8_t> destina
 void doubleHeight(Rows<const uint8_t> source, ZynSize size, Rows<uint8_t> destination) {
     forEachDoubledRow(size.height, [&](int y, int neighbour) {
         uint8_t* to = destination.next();
-        forEachOverlappingRun<16>(size.width, [&](int x, int count) {
-            storeUpTo<16>(
-                to + x, count,
-                blendThreeToOne(loadUpTo<16>(source[y] + x, count), loadUpTo<16>(source[neighbour] + x, count)));
+        forEachSpan(0, size.width, [&](auto span) {
+            span.store(to, blendThreeToOne(span.load(source[y]), span.load(source[neighbour])));
         });
     });
 }
@@ -93,13 +91,13 @@ void doubleBlock(Rows<const int16_t> source, Rows<int16_t> destination) {
 
 void halvePlane(Rows<const uint8_t> source, ZynSize halvedSize, Rows<uint8_t> destination, int16_t roundUp) {
     for (int y = 0; y < halvedSize.height; ++y) {
-        forEachOverlappingRun<8>(halvedSize.width, [&](int x, int count) {
+        forEachSpan<8>(0, halvedSize.width, [&](auto span) {
             const auto pairSums = [&](int row) {
-                return _mm_maddubs_epi16(loadUpTo<16>(source[row] + 2 * x, 2 * count), splat8(1));
+                return _mm_maddubs_epi16(loadSpan<2, 1>(span, source[row])[0], splat8(1));
             };
             const __m128i sums =
                 _mm_add_epi16(_mm_add_epi16(pairSums(2 * y), pairSums(2 * y + 1)), splat16(roundUp + 1));
-            storeUpTo<8>(destination[y] + x, count, pack8u(_mm_srli_epi16(sums, 2)));
+            span.store(destination[y], pack8u(_mm_srli_epi16(sums, 2)));
         });
     }
 }

@@ -9,23 +9,15 @@ namespace {
 // Covers the region with strips of `Width` columns, and what is left with ever narrower ones.
 template <HalfPel Position, int Width = 16>
 void addBackward(Rows<const uint8_t> source, Rows<uint8_t> forward, ZynSize size) {
-    if constexpr (Width == 1) {
-        // Away from a half position the four samples repeat each other.
-        for (int y = 0; y < size.height; ++y) {
-            const uint8_t *upper = source[y], *lower = source[y + isVertical(Position)];
-            const int sum = upper[0] + upper[isHorizontal(Position)] + lower[0] + lower[isHorizontal(Position)];
-            *forward[y] = uint8_t((*forward[y] + ((sum + 2) >> 2)) >> 1);
-        }
-    } else {
-        int x = 0;
-        for (; size.width - x >= Width; x += Width) {
-            HalfPelPredictor<Width, Position> backward(source.at(x, 0), zynRoundTiesUp);
-            for (int y = 0; y < size.height; ++y)
-                store<Width>(forward[y] + x, averageDown(load<Width>(forward[y] + x), backward.nextRow()));
-        }
+    int x = 0;
+    for (; size.width - x >= Width; x += Width) {
+        HalfPelPredictor<Width, Position> backward(source.at(x, 0), zynRoundTiesUp);
+        for (int y = 0; y < size.height; ++y)
+            store<Width>(forward[y] + x, averageDown(load<Width>(forward[y] + x), backward.nextRow()));
+    }
+    if constexpr (Width > 1)
         if (x < size.width)
             addBackward<Position, Width / 2>(source.at(x, 0), forward.at(x, 0), {size.width - x, size.height});
-    }
 }
 
 constexpr auto kKernels = generateTable<4>([](auto flags) { return &addBackward<halfPelOfFlags(flags)>; });

@@ -29,12 +29,6 @@ void mapRuns(Rows<const uint8_t> source, Rows<uint8_t> destination, ZynSize size
     }
 }
 
-void mapSamples(Rows<const uint8_t> source, Rows<uint8_t> destination, ZynSize size, int factor) {
-    for (int y = 0; y < size.height; ++y)
-        for (int x = 0; x < size.width; ++x)
-            destination[y][x] = saturate8u((((source[y][x] - kMidGrey) * factor + 4) >> 3) + kMidGrey);
-}
-
 }  // namespace
 }  // namespace zyn::vc1
 
@@ -46,7 +40,7 @@ ZynStatus zyniRangeMapping_VC1_8u_C1R(const uint8_t* pSrc, int32_t srcStep, uint
     if (anyNull(pSrc, pDst)) return zynStatusNullPointer;
     if (outside(rangeMapValue, 0, 7)) return zynStatusOutOfRange;
     if (roiSize.width < 1 || roiSize.height < 1) return zynStatusOk;
-    const auto map = roiSize.width >= 16 ? mapRuns<16> : roiSize.width >= 4 ? mapRuns<4> : mapSamples;
+    const auto map = roiSize.width >= 16 ? mapRuns<16> : roiSize.width >= 4 ? mapRuns<4> : mapRuns<1>;
     map({pSrc, srcStep}, {pDst, dstStep}, roiSize, rangeMapValue + 9);
     return zynStatusOk;
 }

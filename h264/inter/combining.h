@@ -86,10 +86,7 @@ ZYN_INLINE ZynStatus combineAnySize(Blocks<Sample> blocks, ZynSize size, Constan
         combinePieces(Constant<8>{});
         combinePieces(Constant<4>{});
         combinePieces(Constant<2>{});
-        if (sizeof(Sample) == 1 && x < size.width) {
-            const __m128i last = Combine(splat8(blocks.first[0][x]), splat8(blocks.second[0][x]), constants...);
-            blocks.destination[0][x] = uint8_t(_mm_cvtsi128_si32(last));
-        }
+        if constexpr (sizeof(Sample) == 1) combinePieces(Constant<1>{});
     }
     return zynStatusOk;
 }

@@ -19,12 +19,12 @@ struct Reach {
 inline constexpr Reach kLumaReach{2, 2, 3}, kChromaReach{3, 0, 1};
 
 // Both ends are included. Coordinates have 64 bits, so that no position and no vector overflows them.
-struct Span {
+struct Interval {
     int64_t first, last;
 };
 
 struct Area {
-    Span columns, rows;
+    Interval columns, rows;
 };
 
 struct ReferenceBlock {
@@ -36,7 +36,7 @@ struct ReferenceBlock {
 
 ZYN_INLINE ReferenceBlock referenceBlock(int64_t x, int64_t y, int32_t dx, int32_t dy, ZynSize size, Reach reach) {
     const auto needed = [reach](int64_t start, int32_t length, int64_t filtered) {
-        return Span{start - filtered * reach.before, start + length - 1 + filtered * reach.after};
+        return Interval{start - filtered * reach.before, start + length - 1 + filtered * reach.after};
     };
     return {x, y, dx, dy, size, {needed(x, size.width, dx != 0), needed(y, size.height, dy != 0)}};
 }
@@ -77,7 +77,7 @@ ZYN_INLINE bool needsPadding(const Params& params, const ReferenceBlock& block) 
 
 // The Top and Bottom forms: the picture as seen from a block at (0, 0), of which only one edge is known.
 
-inline constexpr Span kEndless{INT64_MIN, INT64_MAX};
+inline constexpr Interval kEndless{INT64_MIN, INT64_MAX};
 
 ZYN_INLINE Area pictureWithTopEdge(int32_t outPixels) { return {kEndless, {outPixels, kEndless.last}}; }
 
@@ -87,8 +87,12 @@ ZYN_INLINE Area pictureWithBottomEdge(int32_t outPixels, int32_t blockHeight) {
 
 // Padding
 
-ZYN_INLINE int64_t clampInto(int64_t value, Span span) { return std::max(std::min(value, span.last), span.first); }
-ZYN_INLINE Span clampInto(Span inner, Span span) { return {clampInto(inner.first, span), clampInto(inner.last, span)}; }
+ZYN_INLINE int64_t clampInto(int64_t value, Interval bounds) {
+    return std::max(std::min(value, bounds.last), bounds.first);
+}
+ZYN_INLINE Interval clampInto(Interval inner, Interval bounds) {
+    return {clampInto(inner.first, bounds), clampInto(inner.last, bounds)};
+}
 
 // Fills `height` rows of `Count` vectors for each of the `padded` areas with the samples of its plane from (x, y) on,
 // each coordinate clamped into `readable`. Nothing else is read. `readable` is no wider than a row, and starts at x or
@@ -96,7 +100,7 @@ ZYN_INLINE Span clampInto(Span inner, Span span) { return {clampInto(inner.first
 template <int SampleBytes, int Count, size_t Planes>
 ZYN_INLINE void ownPadReferenceBlock(std::array<const void*, Planes> planes, ptrdiff_t step, const Area& readable,
                                      int64_t x, int64_t y, int height, std::array<__m128i*, Planes> padded) {
-    const Span columns = readable.columns, rows = readable.rows;
+    const Interval columns = readable.columns, rows = readable.rows;
     const Run run{int(columns.last - columns.first + 1) * SampleBytes,
                   int(clampInto(columns.first - x, {0, 16 * Count})) * SampleBytes};
     withRowPadder<SampleBytes, Count>(run, [&](const auto& padder) {

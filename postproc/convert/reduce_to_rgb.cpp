@@ -1,7 +1,7 @@
 // Reduction of interleaved 4:2:2 to rotated 16-bit RGB. The source of two reduced pixels is first averaged into one
 // group of the same form, Cb Y Cr Y; a vector holds four such groups.
+#include "core/spans.h"
 #include "postproc/convert/turned_plane.h"
-#include "postproc/spans.h"
 
 namespace zyn::postproc {
 namespace {
@@ -72,7 +72,7 @@ ZYN_INLINE auto averageDown(ReadRow readRow, int first = 0) {
 // The span counts pairs of reduced pixels.
 template <int Zoom, ZynReduction Reduction, int Count>
 ZYN_INLINE __m128i reducePairs(Span<Count> span, Rows<const uint8_t> source) {
-    auto readRow = [&](int y) { return loadColumns<kGroupBytes * Zoom, Zoom>(span, source[y]); };
+    auto readRow = [&](int y) { return loadSpan<kGroupBytes * Zoom, Zoom>(span, source[y]); };
     auto reduceRow = [](const Vectors<Zoom>& row) { return reduceAcross<Reduction>(sortIntoLeaves(row)); };
     if constexpr (Reduction == zynReduceDecimate)
         return reduceRow(readRow(0));

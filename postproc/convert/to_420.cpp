@@ -1,6 +1,6 @@
 // Conversion of interleaved or planar 4:2:2 to rotated 4:2:0.
+#include "core/spans.h"
 #include "postproc/convert/turned_plane.h"
-#include "postproc/spans.h"
 
 namespace zyn::postproc {
 namespace {
@@ -30,9 +30,9 @@ void separateChannels(Rows<const uint8_t> source, Rows<uint8_t> luma, Rows<uint8
     for (int y = 0; y < size.height; ++y) {
         forEachSpan(0, size.width, [&](auto span) {
             auto takeLuma = [&](int row) {
-                const Vectors<4> groups = loadColumns<4, 4>(span, source[row]);
-                storeColumns<2>(span, luma[row],
-                                Vectors<2>{oddBytes(groups[0], groups[1]), oddBytes(groups[2], groups[3])});
+                const Vectors<4> groups = loadSpan<4, 4>(span, source[row]);
+                storeSpan<2>(span, luma[row],
+                             Vectors<2>{oddBytes(groups[0], groups[1]), oddBytes(groups[2], groups[3])});
                 return groups;
             };
             const Vectors<4> upper = takeLuma(2 * y), lower = takeLuma(2 * y + 1);

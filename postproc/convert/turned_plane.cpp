@@ -1,7 +1,7 @@
 #include "postproc/convert/turned_plane.h"
 
+#include "core/spans.h"
 #include "core/transpose.h"
-#include "postproc/spans.h"
 
 namespace zyn::postproc {
 namespace {
@@ -20,9 +20,9 @@ void mirror(Rows<const Sample> from, Rows<Sample> to, ZynSize size) {
     static constexpr auto kReverse = tabulate<uint8_t, 16>([](int i) { return i ^ (16 - kBytes); });
     for (int y = 0; y < size.height; ++y) {
         forEachSpan<kLanes<Sample>>(0, size.width, [&]<int Count>(Span<Count> span) {
-            __m128i samples = loadBytes<Count * kBytes>(from[y] + (size.width - Count - span.x));
+            __m128i samples = load<Count * kBytes>(from[y] + (size.width - Count - span.x));
             if constexpr (Count > 1) samples = _mm_shuffle_epi8(samples, load<16>(kReverse.data()));
-            storeBytes<Count * kBytes>(to[y] + span.x, samples);
+            store<Count * kBytes>(to[y] + span.x, samples);
         });
     }
 }

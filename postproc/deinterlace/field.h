@@ -2,8 +2,8 @@
 #pragma once
 
 #include "core/memory.h"
+#include "core/spans.h"
 #include "postproc/bytes.h"
-#include "postproc/spans.h"
 
 namespace zyn::postproc {
 

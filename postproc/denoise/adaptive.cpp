@@ -1,7 +1,7 @@
 // Denoising by the mean of a window and of the near samples of the same window in two reference frames.
+#include "core/spans.h"
 #include "postproc/denoise/means.h"
 #include "postproc/denoise/region.h"
-#include "postproc/spans.h"
 #include "zynvc/postproc.h"
 
 static_assert(sizeof(ZynDenoiseAdaptiveState) == 24 && offsetof(ZynDenoiseAdaptiveState, maskWidth) == 0 &&

@@ -1,7 +1,7 @@
 // Content-adaptive spatio-temporal denoising. A row of blocks is judged first, which gives each column of bytes its
 // treatment; the filters then run over whole vectors, whatever the size of the blocks and the channels in them.
+#include "core/spans.h"
 #include "postproc/denoise/means.h"
-#include "postproc/spans.h"
 #include "zynvc/postproc.h"
 
 static_assert(sizeof(ZynDenoiseCastParams) == 10 && offsetof(ZynDenoiseCastParams, diffThreshold) == 0 &&

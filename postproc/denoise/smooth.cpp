@@ -1,8 +1,8 @@
 // Smoothing that spares the structure which it finds in a lowpass of the picture.
+#include "core/spans.h"
 #include "postproc/denoise/means.h"
 #include "postproc/denoise/region.h"
 #include "postproc/lowpass/lowpass.h"
-#include "postproc/spans.h"
 #include "zynvc/postproc.h"
 
 namespace zyn::postproc {

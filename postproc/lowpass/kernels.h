@@ -1,7 +1,7 @@
 // The kernels of the box filters. An entry of the buffer has 16 bits for bytes, and 32 for the other samples.
 #pragma once
 
-#include "postproc/spans.h"
+#include "core/spans.h"
 
 namespace zyn::postproc {
 
@@ -22,7 +22,7 @@ struct Entries {
     template <int Count>
     ZYN_INLINE static __m128i fromSamples(Span<Count> span, const void* rows, ptrdiff_t offset) {
         const __m128i samples =
-            loadBytes<Count * kSampleBytes>(static_cast<const uint8_t*>(rows) + offset + span.x * kSampleBytes);
+            load<Count * kSampleBytes>(static_cast<const uint8_t*>(rows) + offset + span.x * kSampleBytes);
         if constexpr (std::is_same_v<Sample, uint8_t>) return widenLow(samples);
         if constexpr (std::is_same_v<Sample, int8_t>) return _mm_cvtepi8_epi16(samples);
         return kFloat ? samples : _mm_cvtepi16_epi32(samples);
@@ -125,10 +125,10 @@ void ownFilterLowpassOut(const void* pBuf, void* pDst, int32_t count) {
         uint8_t* out = static_cast<uint8_t*>(pDst) + span.x * E::kSampleBytes;
         __m128i means = E::template mean<Side>(sums);
         if constexpr (Channels == 4) {
-            const __m128i kept = loadBytes<kBytes>(&kFourthSamples[span.x % 4 * E::kSampleBytes]);
-            means = select(kept, loadBytes<kBytes>(out), means);
+            const __m128i kept = load<kBytes>(&kFourthSamples[span.x % 4 * E::kSampleBytes]);
+            means = select(kept, load<kBytes>(out), means);
         }
-        storeBytes<kBytes>(out, means);
+        store<kBytes>(out, means);
     });
 }
 

@@ -3,37 +3,20 @@
 
 #include "core/simd.h"
 
-namespace zyn::postproc {
-
-// load() and store(), for a single byte as well.
-template <int Bytes>
-ZYN_INLINE __m128i loadBytes(const void* from) {
-    if constexpr (Bytes == 1)
-        return _mm_cvtsi32_si128(readUnaligned<uint8_t>(from));
-    else
-        return load<Bytes>(from);
-}
-
-template <int Bytes>
-ZYN_INLINE void storeBytes(void* to, __m128i v) {
-    if constexpr (Bytes == 1)
-        writeUnaligned(to, uint8_t(_mm_cvtsi128_si32(v)));
-    else
-        store<Bytes>(to, v);
-}
+namespace zyn {
 
 // `Count` columns, from column x on.
 template <int Count>
 struct Span {
     ptrdiff_t x;
 
-    ZYN_INLINE __m128i load(const uint8_t* row) const { return loadBytes<Count>(row + x); }
-    ZYN_INLINE void store(uint8_t* row, __m128i v) const { storeBytes<Count>(row + x, v); }
+    ZYN_INLINE __m128i load(const uint8_t* row) const { return zyn::load<Count>(row + x); }
+    ZYN_INLINE void store(uint8_t* row, __m128i v) const { zyn::store<Count>(row + x, v); }
 };
 
 // The span of a row whose columns have `Bytes` bytes each, in `Size` vectors; those that it does not reach are zero.
 template <int Bytes, size_t Size, int Count>
-ZYN_INLINE Vectors<Size> loadColumns(Span<Count> span, const uint8_t* row) {
+ZYN_INLINE Vectors<Size> loadSpan(Span<Count> span, const uint8_t* row) {
     Vectors<Size> columns{};
     ZYN_UNROLL
     for (int i = 0; i < Bytes * Count; i += 16)
@@ -42,7 +25,7 @@ ZYN_INLINE Vectors<Size> loadColumns(Span<Count> span, const uint8_t* row) {
 }
 
 template <int Bytes, size_t Size, int Count>
-ZYN_INLINE void storeColumns(Span<Count> span, uint8_t* row, const Vectors<Size>& columns) {
+ZYN_INLINE void storeSpan(Span<Count> span, uint8_t* row, const Vectors<Size>& columns) {
     ZYN_UNROLL
     for (int i = 0; i < Bytes * Count; i += 16)
         store<std::min(Bytes * Count, 16)>(row + Bytes * span.x + i, columns[i / 16]);
@@ -60,4 +43,21 @@ template <int Wide = 16, int Narrow = 1, class Kernel>
     }
 }
 
-}  // namespace zyn::postproc
+// load() and store() for a run that may be cut short to `count` bytes.
+template <int Bytes>
+ZYN_INLINE __m128i loadUpTo(const uint8_t* from, int count) {
+    if (__builtin_expect(count >= Bytes, true)) return load<Bytes>(from);
+    uint8_t run[Bytes] = {};
+    std::memcpy(run, from, size_t(count));
+    return load<Bytes>(run);
+}
+
+template <int Bytes>
+ZYN_INLINE void storeUpTo(uint8_t* to, int count, __m128i v) {
+    if (__builtin_expect(count >= Bytes, true)) return store<Bytes>(to, v);
+    uint8_t run[Bytes];
+    store<Bytes>(run, v);
+    std::memcpy(to, run, size_t(count));
+}
+
+}  // namespace zyn
