@@ -163,6 +163,8 @@ ZYN_INLINE __m128i pack16u(Halves longs) { return _mm_packus_epi32(longs.low, lo
 
 // Arithmetic
 
+ZYN_INLINE __m128i invert(__m128i v) { return _mm_xor_si128(v, splat8(-1)); }
+
 // Each bit from `ifSet` where `mask` has it, else from `ifClear`.
 ZYN_INLINE __m128i select(__m128i mask, __m128i ifSet, __m128i ifClear) {
     return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
@@ -178,6 +180,10 @@ ZYN_INLINE __m128i clamp16s(__m128i v, __m128i lowest, __m128i highest) {
 ZYN_INLINE __m128i clamp32s(__m128i v, __m128i lowest, __m128i highest) {
     return _mm_min_epi32(_mm_max_epi32(v, lowest), highest);
 }
+
+// Move unsigned lanes down by half their range, where signed instructions can take them, or signed ones back up.
+ZYN_INLINE __m128i flipSign8(__m128i v) { return _mm_xor_si128(v, splat8(INT8_MIN)); }
+ZYN_INLINE __m128i flipSign16(__m128i v) { return _mm_xor_si128(v, splat16(INT16_MIN)); }
 
 // The exact 32-bit products of signed 16-bit lanes.
 ZYN_INLINE Halves multiplyWide16s(__m128i a, __m128i b) {

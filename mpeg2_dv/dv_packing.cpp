@@ -80,7 +80,7 @@ ZYN_INLINE void storePixels(uint8_t* to, __m128i luma, __m128i chroma) {
         const int sample = byte / 4 * ChromaCount / (Pixels / 2);
         return byte % 2 == 0 ? byte / 2 : 8 + sample + (byte % 4 == 3 ? ChromaCount : 0);
     });
-    const __m128i samples = _mm_xor_si128(_mm_packs_epi16(luma, chroma), splat8(0x80));
+    const __m128i samples = flipSign8(_mm_packs_epi16(luma, chroma));
     store<2 * Pixels>(to, _mm_shuffle_epi8(samples, load<16>(kOrder.data())));
 }
 

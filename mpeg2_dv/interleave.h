@@ -1,7 +1,7 @@
 // Two 8x8 blocks as the two channels of one interleaved block.
 #pragma once
 
-#include "core/simd.h"
+#include "core/samples.h"
 
 namespace zyn::dct {
 
@@ -15,7 +15,7 @@ struct ChannelBlock {
 
 template <class Sample>
 ZYN_INLINE void fillBlock(Rows<Sample> block, int value) {
-    const __m128i row = sizeof(Sample) == 1 ? splat8(value) : splat16(value);
+    const __m128i row = splatSample<Sample>(value);
     ZYN_UNROLL
     for (int y = 0; y < 8; ++y) store<8 * sizeof(Sample)>(block.next(), row);
 }

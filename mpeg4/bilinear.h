@@ -1,7 +1,7 @@
 // Bilinear sampling of 8-bit planes at arbitrary positions, eight at a time. Positions count sixteenths of a sample.
 #pragma once
 
-#include "mpeg4/sample_runs.h"
+#include "core/spans.h"
 #include "mpeg4/wrapping.h"
 
 namespace zyn::mpeg4 {

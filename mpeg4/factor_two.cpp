@@ -1,5 +1,7 @@
 // H.263 doubling and halving of pictures (Annexes O and P) and of blocks of prediction error (Annex Q).
-#include "mpeg4/sample_runs.h"
+#include "core/samples.h"
+#include "core/spans.h"
+#include "mpeg4/resampling.h"
 #include "zynvc/mpeg4/picture.h"
 
 namespace zyn::mpeg4 {

@@ -1,6 +1,6 @@
 // The H.261 loop filter, and the H.263 block-boundary and deblocking filters.
+#include "core/samples.h"
 #include "core/transpose.h"
-#include "mpeg4/sample_runs.h"
 #include "zynvc/mpeg4/picture.h"
 
 namespace zyn::mpeg4 {

@@ -120,7 +120,7 @@ ZYN_INLINE std::array<Extremes, 2> extremesOf(RowAt rowAt) {
         lowest = _mm_min_epu8(lowest, rowAt(y));
         highest = _mm_max_epu8(highest, rowAt(y));
     }
-    const Halves lows = widen(lowest), invertedHighs = widen(_mm_xor_si128(highest, splat8(255)));
+    const Halves lows = widen(lowest), invertedHighs = widen(invert(highest));
     const auto least = [](__m128i lanes) { return _mm_extract_epi16(_mm_minpos_epu16(lanes), 0); };
     return {{{least(lows.low), 255 - least(invertedHighs.low)}, {least(lows.high), 255 - least(invertedHighs.high)}}};
 }

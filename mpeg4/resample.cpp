@@ -1,5 +1,6 @@
 // Reference picture resampling (ITU-T H.263 Annex P).
 #include "mpeg4/bilinear.h"
+#include "mpeg4/resampling.h"
 #include "zynvc/mpeg4/picture.h"
 
 namespace zyn::mpeg4 {

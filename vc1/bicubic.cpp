@@ -127,9 +127,7 @@ public:
         return _mm_srai_epi16(_mm_add_epi16(sums, rounding_), kShift);
     }
 
-    ZYN_INLINE static __m128i toSamples(__m128i left, __m128i right) {
-        return _mm_xor_si128(_mm_packs_epi16(left, right), splat8(128));
-    }
+    ZYN_INLINE static __m128i toSamples(__m128i left, __m128i right) { return flipSign8(_mm_packs_epi16(left, right)); }
 
 private:
     template <int Tap>

@@ -1,4 +1,5 @@
 // The default two-way prediction of ITU-T H.264, 8.4.2.3.1.
+#include "core/samples.h"
 #include "h264/inter/combining.h"
 
 namespace zyn::h264 {
@@ -10,17 +11,12 @@ static_assert(sizeof(ZynBiPredictionParams16u) == 56 && offsetof(ZynBiPrediction
               offsetof(ZynBiPredictionParams16u, roiSize) == 44 && offsetof(ZynBiPredictionParams16u, bitDepth) == 52);
 
 template <class Sample>
-ZYN_INLINE __m128i average(__m128i a, __m128i b) {
-    return sizeof(Sample) == 1 ? _mm_avg_epu8(a, b) : _mm_avg_epu16(a, b);
-}
-
-template <class Sample>
-constexpr auto ownInterpolateBlockKernels = combiningKernels<average<Sample>, Sample>();
+constexpr auto ownInterpolateBlockKernels = combiningKernels<averageUp<Sample>, Sample>();
 
 template <class Sample>
 [[gnu::noinline]] ZynStatus averageAnySize(const Blocks<Sample>& blocks, ZynSize size) {
     if (outside(size.width, 2, 16) || outside(size.height, 2, 16)) return zynStatusSizeError;
-    return combineAnySize<average<Sample>>(blocks, size);
+    return combineAnySize<averageUp<Sample>>(blocks, size);
 }
 
 template <class Sample>

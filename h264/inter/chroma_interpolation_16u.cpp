@@ -1,5 +1,4 @@
 // Eighth-sample chroma prediction from pictures of 16-bit samples.
-#include "h264/inter/bit_depth.h"
 #include "h264/inter/block_sizes.h"
 #include "h264/inter/chroma_blend.h"
 #include "h264/inter/padding.h"

@@ -28,7 +28,7 @@ ZYN_INLINE DeblockRequest<uint8_t> requestOf(const ZynDeblockEdgeParams& params)
 
 ZYN_INLINE DeblockRequest<uint16_t> requestOf(const ZynDeblockEdgeParams16u& params) {
     const Rows<uint16_t> block = rowsOfSamples(params.pSrcDst, params.srcDstStep);
-    const auto highest = Lanes<uint16_t>::broadcast((1U << (params.bitDepth & 31)) - 1);
+    const auto highest = Lanes<uint16_t>::broadcast(largestSample(params.bitDepth));
     return {block, params.pAlpha, params.pBeta, params.pThresholds, params.pBS, highest};
 }
 
@@ -174,7 +174,7 @@ ZYN_INLINE void moveByDelta(Lines<Sample>& lines, Lanes<Sample> tc, Lanes<Sample
 // (2 * p1 + p0 + q1 + 2) >> 2: the strong filter's p0 where it changes no other sample.
 template <class Sample>
 ZYN_INLINE Lanes<Sample> threeTaps(Lanes<Sample> p1, Lanes<Sample> p0, Lanes<Sample> q1) {
-    return averageUp(p1, averageDown(p0, q1));
+    return {lowPass<Sample>(p0.bits, p1.bits, q1.bits)};
 }
 
 }  // namespace zyn::h264

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "core/simd.h"
+#include "core/samples.h"
 
 namespace zyn::h264 {
 
@@ -16,7 +16,7 @@ struct Lanes {
 
     __m128i bits;
 
-    ZYN_INLINE static Lanes all(int value) { return {kBytes ? splat8(value) : splat16(value)}; }
+    ZYN_INLINE static Lanes all(int value) { return {splatSample<Sample>(value)}; }
     ZYN_INLINE static Lanes from(const Sample* samples) { return {load<16>(samples)}; }
     ZYN_INLINE void storeAt(Sample* samples) const { store<16>(samples, bits); }
 
@@ -63,10 +63,8 @@ struct Lanes {
     }
 
     // (a + b + 1) >> 1 and (a + b) >> 1.
-    friend ZYN_INLINE Lanes averageUp(Lanes a, Lanes b) {
-        return {kBytes ? _mm_avg_epu8(a.bits, b.bits) : _mm_avg_epu16(a.bits, b.bits)};
-    }
-    friend ZYN_INLINE Lanes averageDown(Lanes a, Lanes b) { return a + b - averageUp(a, b); }
+    friend ZYN_INLINE Lanes averageUp(Lanes a, Lanes b) { return {zyn::averageUp<Sample>(a.bits, b.bits)}; }
+    friend ZYN_INLINE Lanes averageDown(Lanes a, Lanes b) { return {zyn::averageDown<Sample>(a.bits, b.bits)}; }
 
     // A mask has all the bits of a lane or none.
     friend ZYN_INLINE Lanes isZero(Lanes a) {

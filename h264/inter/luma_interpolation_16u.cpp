@@ -1,5 +1,5 @@
 // Quarter-sample luma prediction from pictures of 16-bit samples.
-#include "h264/inter/bit_depth.h"
+#include "core/samples.h"
 #include "h264/inter/luma_positions.h"
 #include "h264/inter/padding.h"
 

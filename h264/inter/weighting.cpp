@@ -1,6 +1,6 @@
 // Weighted prediction, ITU-T H.264, 8.4.2.3.2. Every export is a case of one formula. The weights that streams use have
 // kernels in narrow lanes; all others go through 32-bit lanes.
-#include "h264/inter/bit_depth.h"
+#include "core/samples.h"
 #include "h264/inter/combining.h"
 
 namespace zyn::h264 {
@@ -93,7 +93,7 @@ ZYN_INLINE __m128i weighBytesImplicitly(__m128i first, __m128i second, __m128i w
 // (s - 128) * 256 times `scale`, which is w * 2^(7 - shift), over 2^15 is the weighted sample less `scale`: a whole
 // number, which `offset` makes up for.
 ZYN_INLINE __m128i weighBytesOneWay(__m128i samples, __m128i /*unused*/, __m128i scale, __m128i offset) {
-    const Halves centred = interleave8(zero(), _mm_xor_si128(samples, splat8(128)));
+    const Halves centred = interleave8(zero(), flipSign8(samples));
     return addAndPack({_mm_mulhrs_epi16(centred.low, scale), _mm_mulhrs_epi16(centred.high, scale)}, offset);
 }
 

@@ -53,12 +53,12 @@ template <int Length, class Sample>
 ZYN_INLINE int32_t gradientOfRow(const Sample* row) {
     constexpr int kHalf = Length / 2;
     // The weights cancel, so 16-bit samples may all be moved into the signed range.
-    const __m128i bias = splat16(sizeof(Sample) == 2 ? INT16_MIN : 0);
+    const auto signedWords = [](__m128i v) { return sizeof(Sample) == 2 ? flipSign16(v) : v; };
     const __m128i rising = _mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8);
     const __m128i falling =
         kHalf == 8 ? _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1) : _mm_setr_epi16(4, 3, 2, 1, 5, 6, 7, 8);
-    const __m128i before = _mm_xor_si128(loadWords<kHalf>(row - 1), bias);
-    const __m128i after = _mm_xor_si128(loadWords<kHalf>(row + kHalf), bias);
+    const __m128i before = signedWords(loadWords<kHalf>(row - 1));
+    const __m128i after = signedWords(loadWords<kHalf>(row + kHalf));
     return sumLanes32(_mm_sub_epi32(_mm_madd_epi16(after, rising), _mm_madd_epi16(before, falling)));
 }
 

@@ -98,7 +98,7 @@ public:
 
     // The only search across lanes is for a 16-bit minimum.
     ZYN_INLINE int last() const {
-        const __m128i inverted = _mm_xor_si128(last_, splat8(-1));
+        const __m128i inverted = invert(last_);
         return uint8_t(~_mm_cvtsi128_si32(_mm_minpos_epu16(_mm_min_epu8(inverted, _mm_srli_epi16(inverted, 8)))));
     }
 

@@ -1,6 +1,7 @@
 // Blocks of 8-bit and 16-bit samples: their range, their place in registers, and the clipped sum with a residual.
 #pragma once
 
+#include "core/samples.h"
 #include "h264/residual/inverse_transform.h"
 
 namespace zyn::h264 {
@@ -35,7 +36,7 @@ struct SampleRange<uint16_t> {
 
     // Depths outside 1..16 mean nothing, but must not shift too far.
     ZYN_INLINE explicit SampleRange(uint32_t bitDepth)
-        : middle(uint16_t(1u << ((bitDepth - 1) & 31))), maximum(uint16_t((1u << (bitDepth & 31)) - 1)) {}
+        : middle(uint16_t(1u << ((bitDepth - 1) & 31))), maximum(largestSample(bitDepth)) {}
 
     ZYN_INLINE __m128i clip(Halves values) const { return _mm_min_epu16(pack16u(values), splat16(maximum)); }
 
@@ -52,21 +53,6 @@ struct SampleRange<uint16_t> {
         return correct(samples, correctionOf(residual), splat16(maximum));
     }
 };
-
-template <class Sample>
-ZYN_INLINE __m128i splatSample(int value) {
-    return sizeof(Sample) == 1 ? splat8(value) : splat16(value);
-}
-
-// (a + 2b + c + 2) >> 2 in unsigned lanes, without a wider sum: the average of b and of a and c rounded down.
-template <class Sample>
-ZYN_INLINE __m128i lowPass(__m128i a, __m128i b, __m128i c) {
-    const __m128i odd = _mm_and_si128(_mm_xor_si128(a, c), splatSample<Sample>(1));
-    if constexpr (sizeof(Sample) == 1)
-        return _mm_avg_epu8(b, _mm_sub_epi8(_mm_avg_epu8(a, c), odd));
-    else
-        return _mm_avg_epu16(b, _mm_sub_epi16(_mm_avg_epu16(a, c), odd));
-}
 
 // `Count` samples in 16-bit lanes.
 template <int Count, class Sample>

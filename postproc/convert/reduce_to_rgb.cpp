@@ -57,12 +57,12 @@ ZYN_INLINE __m128i reduceAcross(const Vectors<Count>& groups) {
 
 // Averages what readRow(y) gives for `Count` rows from `first` on.
 template <int Count, class ReadRow>
-ZYN_INLINE auto averageDown(ReadRow readRow, int first = 0) {
+ZYN_INLINE auto averageRows(ReadRow readRow, int first = 0) {
     if constexpr (Count == 1) {
         return readRow(first);
     } else {
-        auto upper = averageDown<Count / 2>(readRow, first);
-        const auto lower = averageDown<Count / 2>(readRow, first + Count / 2);
+        auto upper = averageRows<Count / 2>(readRow, first);
+        const auto lower = averageRows<Count / 2>(readRow, first + Count / 2);
         ZYN_UNROLL
         for (size_t i = 0; i < upper.size(); ++i) upper[i] = _mm_avg_epu8(upper[i], lower[i]);
         return upper;
@@ -77,9 +77,9 @@ ZYN_INLINE __m128i reducePairs(Span<Count> span, Rows<const uint8_t> source) {
     if constexpr (Reduction == zynReduceDecimate)
         return reduceRow(readRow(0));
     else if constexpr (Zoom == 8)
-        return reduceRow(averageDown<Zoom>(readRow));
+        return reduceRow(averageRows<Zoom>(readRow));
     else
-        return averageDown<Zoom>([&](int y) { return Vectors<1>{reduceRow(readRow(y))}; })[0];
+        return averageRows<Zoom>([&](int y) { return Vectors<1>{reduceRow(readRow(y))}; })[0];
 }
 
 // The rounded mean of the rounded means of `Zoom` rows of `Count` bytes, which lie 2 * Zoom / Count apart.

@@ -1,4 +1,5 @@
 // The deinterlacers that need only one frame: edge-directed, triangle and median.
+#include "core/samples.h"
 #include "postproc/deinterlace/field.h"
 #include "zynvc/postproc.h"
 
@@ -27,11 +28,10 @@ void triangleRow(Rows<const uint8_t> source, uint8_t* out, int width, int centre
     });
 }
 
-// The weights 1 2 1 are two truncated means, and the complement of a rounded mean of complements is truncated.
+// The weights 1 2 1 are two truncated means.
 void triangleRow121(Rows<const uint8_t> source, uint8_t* out, int width) {
-    auto invert = [](__m128i v) { return _mm_xor_si128(v, splat8(0xFF)); };
-    filterRowVertically(source, out, width, [&](__m128i above, __m128i sample, __m128i below) {
-        return invert(_mm_avg_epu8(_mm_avg_epu8(invert(above), invert(below)), invert(sample)));
+    filterRowVertically(source, out, width, [](__m128i above, __m128i sample, __m128i below) {
+        return averageDown(averageDown(above, below), sample);
     });
 }
 

@@ -49,7 +49,7 @@ class FarFrom {
 public:
     // The near bytes are a range. Moved so that it starts at -128, it takes one signed comparison.
     ZYN_INLINE FarFrom(__m128i centre, __m128i tolerance)
-        : shift_(_mm_xor_si128(_mm_subs_epu8(centre, tolerance), splat8(0x80))),
+        : shift_(flipSign8(_mm_subs_epu8(centre, tolerance))),
           last_(_mm_sub_epi8(_mm_adds_epu8(centre, tolerance), shift_)) {}
 
     ZYN_INLINE __m128i operator()(__m128i bytes) const { return _mm_cmpgt_epi8(_mm_sub_epi8(bytes, shift_), last_); }
