@@ -1,7 +1,7 @@
 // Edge replication within a row. Its readable samples are loaded as they lie, and a shuffle repeats the outer ones.
 #pragma once
 
-#include "core/simd.h"
+#include "core/shuffle.h"
 
 namespace zyn {
 
@@ -14,7 +14,7 @@ struct Run {
 // For each byte of the padded row from `start` on, the byte of the run that it copies.
 template <int SampleBytes>
 ZYN_INLINE __m128i sourceBytes(Run run, int start) {
-    const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i lanes = laneIndices8();
     const __m128i withinSample = _mm_and_si128(lanes, splat8(SampleBytes - 1));
     const __m128i sample = _mm_add_epi8(_mm_sub_epi8(lanes, withinSample), splat8(start));
     const __m128i clamped = _mm_min_epu8(_mm_subs_epu8(sample, splat8(run.lead)), splat8(run.length - SampleBytes));

@@ -144,6 +144,11 @@ ZYN_INLINE __m128i loadWidened(const uint8_t* from) {
     return widenLow(load<Samples>(from));
 }
 
+// The even or the odd unsigned bytes as 16-bit lanes, which takes no shuffle; and back, for lanes within 0..255.
+ZYN_INLINE __m128i widenEven(__m128i bytes) { return _mm_and_si128(bytes, splat16(0xFF)); }
+ZYN_INLINE __m128i widenOdd(__m128i bytes) { return _mm_srli_epi16(bytes, 8); }
+ZYN_INLINE __m128i joinBytes(__m128i even, __m128i odd) { return _mm_or_si128(even, _mm_slli_epi16(odd, 8)); }
+
 // 16-bit lanes as 32-bit lanes.
 ZYN_INLINE Halves widen16u(__m128i v) { return {_mm_cvtepu16_epi32(v), _mm_unpackhi_epi16(v, zero())}; }
 ZYN_INLINE Halves widen16s(__m128i v) { return {_mm_cvtepi16_epi32(v), _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16)}; }

@@ -47,11 +47,4 @@ ZYN_INLINE Vectors<Count> transpose32(const Vectors<Count>& rows) {
     return detail::perfectShuffle<std::countr_zero(Count), interleave32>(rows);
 }
 
-// Two 4x4 blocks of 16-bit lanes, one in the low and one in the high halves of the rows, each transposed in its place.
-ZYN_INLINE Vectors<4> transposeTwo4x4(const Vectors<4>& rows) {
-    const Vectors<4> columns = transpose16(rows);
-    const Halves first = interleave64(columns[0], columns[2]), second = interleave64(columns[1], columns[3]);
-    return {first.low, first.high, second.low, second.high};
-}
-
 }  // namespace zyn

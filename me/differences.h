@@ -28,9 +28,7 @@ ZYN_INLINE void storeWords(int16_t* to, Halves words) {
 }
 
 // The samples of one channel, 0 or 1, of eight interleaved pairs, as 16-bit lanes.
-ZYN_INLINE __m128i channelOf(__m128i pairs, int channel) {
-    return channel ? _mm_srli_epi16(pairs, 8) : _mm_and_si128(pairs, splat16(0xFF));
-}
+ZYN_INLINE __m128i channelOf(__m128i pairs, int channel) { return channel ? widenOdd(pairs) : widenEven(pairs); }
 
 // Each of these adds to 32-bit sums: the absolute differences of each eight bytes, the squares of each two signed
 // 16-bit lanes, each two unsigned 16-bit lanes.

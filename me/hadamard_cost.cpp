@@ -3,6 +3,7 @@
 // Such a sum cares neither in which order the stages run nor where a coefficient ends up. The last stage is never
 // formed: |a + b| + |a - b| = 2 max(|a|, |b|).
 #include "core/hadamard.h"
+#include "core/shuffle.h"
 #include "core/transpose.h"
 #include "me/differences.h"
 #include "zynvc/me.h"
@@ -23,8 +24,7 @@ ZYN_INLINE Halves firstStage(__m128i current, __m128i reference) {
     };
     const __m128i sumThenDifference = _mm_setr_epi8(1, 1, 1, -1, 1, 1, 1, -1, 1, 1, 1, -1, 1, 1, 1, -1);
     const __m128i differenceThenSum = _mm_setr_epi8(1, -1, 1, 1, 1, -1, 1, 1, 1, -1, 1, 1, 1, -1, 1, 1);
-    const __m128i swapNeighbours = _mm_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13);
-    return {weigh(sumThenDifference), _mm_shuffle_epi8(weigh(differenceThenSum), swapNeighbours)};
+    return {weigh(sumThenDifference), swapPairs16(weigh(differenceThenSum))};
 }
 
 // Four 4x4 blocks after all their stages but the second along the rows. Magnitudes reach 2040.
@@ -58,9 +58,7 @@ ZYN_INLINE __m128i lastThreeStages(__m128i a, __m128i b) {
     butterfly<16>(a, b);
     Halves halves = interleave64(a, b);
     butterfly<16>(halves.low, halves.high);
-    const __m128 low = _mm_castsi128_ps(halves.low), high = _mm_castsi128_ps(halves.high);
-    return halfOfLastStage(_mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))),
-                           _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1))));
+    return halfOfLastStage(evenLanes32(halves.low, halves.high), oddLanes32(halves.low, halves.high));
 }
 
 // No lane gathers more than 16 magnitudes of 2040.

@@ -1,4 +1,5 @@
 // Sums of absolute differences between a block and a reference at a full- or half-sample position.
+#include "core/shuffle.h"
 #include "me/differences.h"
 #include "me/prediction.h"
 #include "zynvc/me.h"
@@ -29,13 +30,11 @@ ZYN_INLINE ZynStatus scoreFullSample(Rows<const uint8_t> current, Rows<const uin
 template <HalfPel Position>
 ZynStatus ownSAD8x8_8u32s_C2R(Rows<const uint8_t> current, Rows<const uint8_t> reference, int32_t* sadU,
                               int32_t* sadV) {
-    const __m128i evenThenOdd = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
     HalfPelPredictor<16, Position, 2> predictor(reference, zynRoundTiesUp);
     __m128i sums = zero();
     ZYN_UNROLL
     for (int y = 0; y < 8; ++y)
-        sums = addSad(sums, _mm_shuffle_epi8(load<16>(current.next()), evenThenOdd),
-                      _mm_shuffle_epi8(predictor.nextRow(), evenThenOdd));
+        sums = addSad(sums, evenThenOdd8(load<16>(current.next())), evenThenOdd8(predictor.nextRow()));
     *sadU = _mm_cvtsi128_si32(sums);
     *sadV = _mm_extract_epi32(sums, 2);
     return zynStatusOk;

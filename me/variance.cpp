@@ -19,7 +19,7 @@ ZYN_INLINE Moments momentsOf(Rows<const uint8_t> block) {
         const __m128i samples = loadPacked<Side>(block);
         block = block.at(0, 16 / Side);
         sums = addSad(sums, samples, zero());
-        squares = addSquares(addSquares(squares, channelOf(samples, 0)), channelOf(samples, 1));
+        squares = addSquares(addSquares(squares, widenEven(samples)), widenOdd(samples));
     }
     return {sumHalves(sums), sumLanes32(squares)};
 }

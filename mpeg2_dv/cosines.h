@@ -1,7 +1,7 @@
 // What the DCTs share: their basis, the last step of an inverse, and the forward transform of one row.
 #pragma once
 
-#include "core/simd.h"
+#include "core/shuffle.h"
 
 namespace zyn::dct {
 
@@ -50,8 +50,7 @@ public:
     }
 
     ZYN_INLINE RowSums operator()(__m128i row) const {
-        const __m128i mirrored =
-            _mm_shuffle_epi8(row, _mm_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1));
+        const __m128i mirrored = reverse16(row);
         return {weigh(_mm_add_epi16(row, mirrored), 0), weigh(_mm_sub_epi16(row, mirrored), 1)};
     }
 

@@ -1,4 +1,5 @@
 // The 8x8 DCTs of both channels of an interleaved chroma block.
+#include "core/shuffle.h"
 #include "mpeg2_dv/dct8x8.h"
 #include "mpeg2_dv/interleave.h"
 #include "zynvc/dct.h"
@@ -8,10 +9,9 @@ namespace {
 
 // Row y holds the even bytes of the block's row y, then the odd ones.
 ZYN_INLINE Vectors<8> ownSplitUV8x8_8u_C2P2(Rows<const uint8_t> block) {
-    const __m128i evenThenOdd = _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
     Vectors<8> rows = loadRows<16, 8>(block);
     ZYN_UNROLL
-    for (__m128i& row : rows) row = _mm_shuffle_epi8(row, evenThenOdd);
+    for (__m128i& row : rows) row = evenThenOdd8(row);
     return rows;
 }
 

@@ -1,5 +1,5 @@
 // Inverse quantisation and weighting of DV and DV100 blocks, by factors that the caller supplies.
-#include "core/simd.h"
+#include "core/shuffle.h"
 #include "zynvc/dv.h"
 
 namespace zyn::dv {
@@ -26,7 +26,7 @@ ZYN_INLINE void ownQuantWeightBlockInv_DV100_16s_C1I(int16_t* block, const int16
         const __m128i stepped = _mm_mullo_epi16(_mm_srai_epi16(levels, 6), splat16(step));
         const Halves products = multiplyWide16s(stepped, load<16>(weights + i));
         const __m128i row = pack16s({_mm_srai_epi32(products.low, 5), _mm_srai_epi32(products.high, 5)});
-        store<16>(block + i, i == 0 ? _mm_blend_epi16(row, _mm_srai_epi16(levels, 5), 1) : row);
+        store<16>(block + i, i == 0 ? withFirstLane16(row, _mm_srai_epi16(levels, 5)) : row);
     }
 }
 

@@ -1,4 +1,5 @@
 // The inverse 2-4-8 DCT at half size. Every sum saturates, so their grouping is part of the result.
+#include "core/shuffle.h"
 #include "mpeg2_dv/cosines.h"
 #include "zynvc/dv.h"
 
@@ -27,9 +28,7 @@ ZYN_INLINE __m128i inverseRow(const int16_t* coefficients) {
     const __m128i scaled = _mm_slli_epi16(load<16>(coefficients), 4);
     Vectors<8> terms;
     ZYN_UNROLL
-    for (int k = 0; k < 8; ++k)
-        terms[k] =
-            _mm_mulhi_epi16(_mm_shuffle_epi8(scaled, pairs8(2 * k, 2 * k + 1)), load<16>(ownDCTBasis8_DV[k].data()));
+    for (int k = 0; k < 8; ++k) terms[k] = _mm_mulhi_epi16(splatLane16(scaled, k), load<16>(ownDCTBasis8_DV[k].data()));
     return _mm_adds_epi16(sumOfFour(terms[0], terms[1], terms[2], terms[3]),
                           sumOfFour(terms[4], terms[5], terms[6], terms[7]));
 }

@@ -1,7 +1,7 @@
 // MPEG-2 quantisation, and inverse quantisation after ITU-T H.262, 7.4.
 #include <bit>
 
-#include "core/simd.h"
+#include "core/shuffle.h"
 #include "zynvc/mpeg2.h"
 
 namespace zyn::mpeg2 {
@@ -26,7 +26,7 @@ ZYN_INLINE Vectors<8> converted(const int16_t* block, Convert convert) {
     Vectors<8> rows;
     ZYN_UNROLL
     for (int y = 0; y < 8; ++y) rows[y] = convert(load<16>(block + 8 * y), 8 * y);
-    if constexpr (Intra) rows[0] = _mm_blend_epi16(rows[0], load<16>(block), 1);
+    if constexpr (Intra) rows[0] = withFirstLane16(rows[0], load<16>(block));
     return rows;
 }
 

@@ -1,4 +1,5 @@
 // Bicubic interpolation of luma at quarter-sample positions.
+#include "core/shuffle.h"
 #include "mc/block_copy.h"
 #include "vc1/interpolation.h"
 
@@ -92,7 +93,6 @@ template <int Width, int Height>
 ZynStatus ownInterpolateBicubicX_VC1_8u_C1R(const ZynInterpolationParamsVC1& params) {
     constexpr int kRowsPerVector = 16 / Width;
     const SampleFilter filter(params.dx, kTapBits, params.roundControl);
-    const __m128i merge = _mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
     Rows<const uint8_t> source{params.pSrc, params.srcStep};
     Rows<uint8_t> destination{params.pDst, params.dstStep};
     for (int y = 0; y < Height; y += kRowsPerPass) {
@@ -100,7 +100,7 @@ ZynStatus ownInterpolateBicubicX_VC1_8u_C1R(const ZynInterpolationParamsVC1& par
         for (int i = 0; i < kRowsPerPass; i += kRowsPerVector) {
             const __m128i even = filter(loadPacked<Width>(source.at(-1, 0)), loadPacked<Width>(source.at(1, 0)));
             const __m128i odd = filter(loadPacked<Width>(source), loadPacked<Width>(source.at(2, 0)));
-            storePacked<Width>(destination, _mm_shuffle_epi8(pack8u({even, odd}), merge));
+            storePacked<Width>(destination, mergeHalves8(pack8u({even, odd})));
             source = source.at(0, kRowsPerVector);
             destination = destination.at(0, kRowsPerVector);
         }

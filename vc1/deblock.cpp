@@ -33,7 +33,7 @@ ZYN_INLINE __m128i spreadDecidingLines(__m128i lanes) {
 
 template <int Channels>
 ZYN_INLINE Filtered filterLines(const Lines& lines, __m128i quant) {
-    const __m128i p4 = _mm_srli_epi16(lines[1], 8), p5 = _mm_and_si128(lines[2], splat16(0xFF));
+    const __m128i p4 = widenOdd(lines[1]), p5 = widenEven(lines[2]);
     const __m128i step = _mm_sub_epi16(p4, p5), limit = _mm_srli_epi16(_mm_abs_epi16(step), 1);
     const __m128i a0 = activity(lines[1], lines[2]), atEdge = _mm_abs_epi16(a0);
     const __m128i beside =
@@ -97,7 +97,7 @@ ZYN_INLINE void ownFilterDeblockingVerEdge_VC1_8u_C1IR(Rows<uint8_t> edge, int f
     }
     const Vectors<8> pairs = transpose16(rows);
     const Filtered filtered = filterLines<1>({pairs[0], pairs[1], pairs[2], pairs[3]}, quant);
-    const __m128i middles = _mm_or_si128(filtered.before, _mm_slli_epi16(filtered.after, 8));
+    const __m128i middles = joinBytes(filtered.before, filtered.after);
     storePacked<2, kSegmentLines>(upper.at(-1, 0), middles);
     storePacked<2, kSegmentLines>(lower.at(-1, 0), _mm_unpackhi_epi64(middles, middles));
 }
@@ -110,7 +110,7 @@ ZYN_INLINE void filterVerticalPairs(Rows<uint8_t> edge, __m128i quant) {
     ZYN_UNROLL
     for (__m128i& row : rows) row = _mm_shuffle_epi8(row, byChannel);
     const Filtered filtered = filterLines<2>(transpose32(rows), quant);
-    const __m128i middles = _mm_or_si128(filtered.before, _mm_slli_epi16(filtered.after, 8));
+    const __m128i middles = joinBytes(filtered.before, filtered.after);
     storePacked<4>(edge.at(-2, 0), _mm_shuffle_epi8(middles, byChannel));
 }
 

@@ -1,7 +1,7 @@
 // The uniform and the nonuniform quantiser, in both directions.
 #include <bit>
 
-#include "core/simd.h"
+#include "core/shuffle.h"
 #include "vc1/block_size.h"
 #include "zynvc/vc1.h"
 
@@ -9,6 +9,7 @@ namespace zyn::vc1 {
 namespace {
 
 enum class Quantiser { uniform, nonuniform };
+// The DC of an intra block is left as it is: it has a step size of its own, which the caller applies.
 enum class Coding { intra, inter };
 
 // Calls `work` with the width and the height of an inter block as compile-time constants.
@@ -20,9 +21,6 @@ ZYN_INLINE ZynStatus withInterSize(ZynSize size, Work work) {
     if (isSize(size, 8, 8)) return work(Constant<8>{}, Constant<8>{});
     return zynStatusSizeError;
 }
-
-// The DC of an intra block has a step size of its own, which the caller applies.
-ZYN_INLINE __m128i withDcOf(__m128i original, __m128i row) { return _mm_blend_epi16(row, original, 1); }
 
 // One more than the index of the last non-zero 16-bit lane; 0 if there is none.
 ZYN_INLINE uint32_t extentOf(__m128i lanes) {
@@ -51,7 +49,8 @@ ZYN_INLINE ZynStatus dequantise(Rows<const int16_t> source, Rows<int16_t> destin
         rows[y] = _mm_mullo_epi16(levels, step);
         if constexpr (Kind == Quantiser::nonuniform) rows[y] = _mm_add_epi16(rows[y], _mm_sign_epi16(halfStep, levels));
         occupiedColumns = _mm_or_si128(occupiedColumns, rows[y]);
-        store<2 * Width>(destination.next(), Block == Coding::intra && y == 0 ? withDcOf(levels, rows[y]) : rows[y]);
+        store<2 * Width>(destination.next(),
+                         Block == Coding::intra && y == 0 ? withFirstLane16(rows[y], levels) : rows[y]);
     }
     if constexpr (Block == Coding::intra) rows[0] = splat16(1);
     // Callers pass the size on by value, and that load would stall on two separate stores.
@@ -99,7 +98,7 @@ ZYN_INLINE ZynStatus quantise(Rows<int16_t> block, int32_t doubleQuant) {
         __m128i magnitudes = _mm_abs_epi16(coefficients);
         if constexpr (Kind == Quantiser::nonuniform) magnitudes = _mm_subs_epu16(magnitudes, splat16(doubleQuant >> 1));
         __m128i levels = _mm_sign_epi16(_mm_srl_epi16(_mm_mulhi_epu16(magnitudes, multiplier), shift), coefficients);
-        if (Block == Coding::intra && y == 0) levels = withDcOf(coefficients, levels);
+        if (Block == Coding::intra && y == 0) levels = withFirstLane16(levels, coefficients);
         storePacked<2 * Width>(block.at(0, y), levels);
     }
     return zynStatusOk;

@@ -1,6 +1,6 @@
 // The overlap smoothing of SMPTE 421M over the values x0 x1 | x2 x3 across an edge. Its matrix comes to two transfers:
 // (x3 - x0 + r0) >> 3 from x3 to x0, and (x3 - x0 + x2 - x1 + r1) >> 3 from x2 to x1.
-#include "core/simd.h"
+#include "core/shuffle.h"
 #include "zynvc/vc1.h"
 
 namespace zyn::vc1 {
@@ -49,16 +49,12 @@ ZYN_INLINE __m128i alternatingRows() { return _mm_setr_epi16(kEven, kOdd, kOdd, 
 ZYN_INLINE __m128i evenRows() { return pairs16(kEven, kOdd); }
 ZYN_INLINE __m128i oddRows() { return pairs16(kOdd, kEven); }
 
-ZYN_INLINE __m128i swapPairs(__m128i words) {
-    return _mm_shuffle_epi8(words, _mm_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
-}
-
 // Smooths four rows of a vertical edge in place and returns them as bytes. The values stay in pairs throughout.
 ZYN_INLINE __m128i smoothRows(Sides<int16_t> sides, __m128i rounding) {
     const __m128i left = loadPacked<4>(sides.before), right = loadPacked<4>(sides.after);
-    const __m128i spans = _mm_sub_epi16(swapPairs(right), left);
+    const __m128i spans = _mm_sub_epi16(swapPairs16(right), left);
     const __m128i transfers = transfer(_mm_add_epi16(spans, _mm_slli_epi32(spans, 16)), rounding);
-    const __m128i newLeft = _mm_add_epi16(left, transfers), newRight = _mm_sub_epi16(right, swapPairs(transfers));
+    const __m128i newLeft = _mm_add_epi16(left, transfers), newRight = _mm_sub_epi16(right, swapPairs16(transfers));
     storePacked<4>(sides.before, newLeft);
     storePacked<4>(sides.after, newRight);
     return pack8u(interleave32(newLeft, newRight));

@@ -1,4 +1,5 @@
 // Eighth-sample chroma prediction from 8-bit pictures, planar or interleaved.
+#include "core/shuffle.h"
 #include "h264/inter/chroma_blend.h"
 #include "h264/inter/padding.h"
 
@@ -56,8 +57,7 @@ struct Interleaved {
         Rows<uint8_t> v = rowsOfSamples(firstV, u.step);
         blendRows<2 * Width, Height, 2>(source, dx, dy, [&](__m128i strip) {
             // The U rows of the strip go to the low half, its V rows to the high half.
-            const __m128i planes =
-                _mm_shuffle_epi8(strip, _mm_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15));
+            const __m128i planes = evenThenOdd8(strip);
             storeLane<Width, 0>(u.next(), planes);
             storeLane<Width, 8 / Width>(v.next(), planes);
             if constexpr (Width < 8) {

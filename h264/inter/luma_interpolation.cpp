@@ -1,4 +1,5 @@
 // Quarter-sample luma prediction from 8-bit pictures.
+#include "core/shuffle.h"
 #include "h264/inter/luma_positions.h"
 #include "h264/inter/padding.h"
 
@@ -68,7 +69,7 @@ struct ByteFilters {
     // Clips values that lie as sumsAcross() leaves them.
     ZYN_INLINE static __m128i packAcross(Halves values) {
         if constexpr (Width < 16) return pack8u(values);
-        return _mm_shuffle_epi8(pack8u(values), _mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15));
+        return mergeHalves8(pack8u(values));
     }
 
     ZYN_INLINE static __m128i across(Rows<const uint8_t> rows) { return packAcross(rounded(sumsAcross(rows))); }

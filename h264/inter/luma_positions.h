@@ -1,7 +1,7 @@
 // The sixteen quarter-sample positions of ITU-T H.264, 8.4.2.2.1, composed of three half-sample filters and an average.
 #pragma once
 
-#include "core/simd.h"
+#include "core/shuffle.h"
 
 namespace zyn::h264 {
 
@@ -67,14 +67,6 @@ ZYN_INLINE void interpolateColumn(const Filters& filters, Rows<const Sample> sou
                                     down.next(source.at(neighbour.column, 0)));
         });
     }
-}
-
-// Drops the oldest vector of a filter's window.
-template <size_t Count>
-ZYN_INLINE void slideWindow(Vectors<Count>& window, __m128i newest) {
-    ZYN_UNROLL
-    for (size_t i = 1; i < Count; ++i) window[i - 1] = window[i];
-    window[Count - 1] = newest;
 }
 
 }  // namespace zyn::h264

@@ -1,6 +1,7 @@
 // The forward 4x4 transform, unscaled, on blocks in raster order. Rows come before columns.
 #pragma once
 
+#include "core/shuffle.h"
 #include "h264/residual/inverse_transform.h"
 
 namespace zyn::h264 {
@@ -24,10 +25,8 @@ ZYN_INLINE Halves forwardOutputs(__m128i outer, __m128i inner, __m128i differenc
 template <class Lanes>
 ZYN_INLINE Vectors<2> forwardTransform4x4(const Vectors<2>& block) {
     // (x0, x1) and (x3, x2) of the rows 0, 1, 3 and 2: in that order the second pass finds its pairs in place.
-    const __m128 upper = _mm_castsi128_ps(block[0]), lower = _mm_castsi128_ps(block[1]);
-    const __m128i left = _mm_castps_si128(_mm_shuffle_ps(upper, lower, _MM_SHUFFLE(0, 2, 2, 0)));
-    const __m128i right = _mm_shuffle_epi8(_mm_castps_si128(_mm_shuffle_ps(upper, lower, _MM_SHUFFLE(1, 3, 3, 1))),
-                                           _mm_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
+    const __m128i left = pickLanes32<0, 2, 2, 0>(block[0], block[1]);
+    const __m128i right = swapPairs16(pickLanes32<1, 3, 3, 1>(block[0], block[1]));
     const auto [sums, differences] = sumAndDifference<Lanes>(left, right);
     const auto [y01, y23] =
         forwardOutputs<Lanes>(_mm_blend_epi16(sums, _mm_slli_epi32(differences, 16), 0xAA),

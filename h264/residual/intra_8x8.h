@@ -2,6 +2,7 @@
 // a row of the block are one vector each, and the rows of a diagonal mode are windows that slide along a line of them.
 #pragma once
 
+#include "core/shuffle.h"
 #include "h264/residual/block_layout.h"
 #include "h264/residual/samples.h"
 
@@ -36,12 +37,6 @@ ZYN_INLINE Vectors<8> slide(const Vectors<Count>& line) {
             window<First + 7 * Stride>(line)};
 }
 
-ZYN_INLINE __m128i splatLane(__m128i v, int lane) { return _mm_shuffle_epi8(v, pairs8(2 * lane, 2 * lane + 1)); }
-
-ZYN_INLINE __m128i reversed(__m128i v) {
-    return _mm_shuffle_epi8(v, _mm_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1));
-}
-
 // The lanes have room for the sum of two 8-bit samples.
 template <class Sample>
 ZYN_INLINE __m128i filter(__m128i a, __m128i b, __m128i c) {
@@ -73,15 +68,15 @@ ZYN_INLINE Neighbours filteredNeighbours(Rows<const Sample> block, ZynH264IntraA
     Neighbours filtered{middle, middle, middle, hasTopRight ? loadWords<8>(block[-1] + 8) : middle};
     __m128i firstTop = corner, firstLeft = corner;
     if (availability & zynH264HasTop) {
-        const __m128i top = loadWords<8>(block[-1]), topRight = hasTopRight ? filtered.topRight : splatLane(top, 7);
-        firstTop = splatLane(top, 0);
+        const __m128i top = loadWords<8>(block[-1]), topRight = hasTopRight ? filtered.topRight : splatLane16(top, 7);
+        firstTop = splatLane16(top, 0);
         filtered.top = filterBetween<Sample>(hasCorner ? corner : firstTop, top, topRight);
-        filtered.topRight = filterBetween<Sample>(top, topRight, splatLane(topRight, 7));
+        filtered.topRight = filterBetween<Sample>(top, topRight, splatLane16(topRight, 7));
     }
     if (availability & zynH264HasLeft) {
         const __m128i left = _mm_unpacklo_epi64(loadColumn<2>(block.at(-1, 0)), loadColumn<2>(block.at(-1, 4)));
-        firstLeft = splatLane(left, 0);
-        filtered.left = filterBetween<Sample>(hasCorner ? corner : firstLeft, left, splatLane(left, 7));
+        firstLeft = splatLane16(left, 0);
+        filtered.left = filterBetween<Sample>(hasCorner ? corner : firstLeft, left, splatLane16(left, 7));
     }
     if (hasCorner) filtered.corner = filter<Sample>(firstLeft, corner, firstTop);
     return filtered;
@@ -94,7 +89,7 @@ ZYN_INLINE __m128i mean(const Neighbours& around, ZynH264IntraAvailability avail
     const __m128i left = availability & zynH264HasLeft ? around.left : around.top;
     if constexpr (sizeof(Sample) == 1) {
         const __m128i sums = _mm_sad_epu8(pack8u({top, left}), zero());
-        return splatLane(roundShift16<4>(_mm_add_epi16(sums, _mm_unpackhi_epi64(sums, sums))), 0);
+        return splatLane16(roundShift16<4>(_mm_add_epi16(sums, _mm_unpackhi_epi64(sums, sums))), 0);
     } else {
         const Halves a = widen16u(top), b = widen16u(left);
         return splat16((sumLanes32(_mm_add_epi32(_mm_add_epi32(a.low, a.high), _mm_add_epi32(b.low, b.high))) + 8) >>
@@ -105,7 +100,7 @@ ZYN_INLINE __m128i mean(const Neighbours& around, ZynH264IntraAvailability avail
 // Diagonal down-left and vertical-left, which use the sixteen samples above.
 template <class Sample, int Mode>
 ZYN_INLINE Vectors<8> fromAbove(const Neighbours& around) {
-    const Vectors<3> line = {around.top, around.topRight, splatLane(around.topRight, 7)};
+    const Vectors<3> line = {around.top, around.topRight, splatLane16(around.topRight, 7)};
     const Vectors<2> next = {window<1>(line), window<9>(line)};
     const Vectors<2> odd = {filter<Sample>(line[0], next[0], window<2>(line)),
                             filter<Sample>(line[1], next[1], window<10>(line))};
@@ -118,7 +113,7 @@ ZYN_INLINE Vectors<8> fromAbove(const Neighbours& around) {
 // Diagonal down-right, vertical-right and horizontal-down, whose line runs up the left side and round the corner.
 template <class Sample, int Mode>
 ZYN_INLINE Vectors<8> fromCorner(const Neighbours& around) {
-    const Vectors<3> line = {reversed(around.left), window<7>(around.corner, around.top), splatLane(around.top, 7)};
+    const Vectors<3> line = {reverse16(around.left), window<7>(around.corner, around.top), splatLane16(around.top, 7)};
     const __m128i side = filter<Sample>(line[0], window<1>(line), window<2>(line));  // ends at the corner
     const __m128i top = filter<Sample>(line[1], around.top, window<10>(line));
     if constexpr (Mode == zynH264LumaDiagonalDownRight) {
@@ -130,14 +125,14 @@ ZYN_INLINE Vectors<8> fromCorner(const Neighbours& around) {
         // Each row is the one two above it, moved right to make room for one more sample of the side.
         Vectors<8> rows = {_mm_avg_epu16(line[1], around.top), window<7>(side, top)};
         ZYN_UNROLL
-        for (int y = 2; y < 8; ++y) rows[y] = window<7>(splatLane(side, 8 - y), rows[y - 2]);
+        for (int y = 2; y < 8; ++y) rows[y] = window<7>(splatLane16(side, 8 - y), rows[y - 2]);
         return rows;
     }
 }
 
 template <class Sample>
 ZYN_INLINE Vectors<8> horizontalUp(const Neighbours& around) {
-    const Vectors<2> line = {around.left, splatLane(around.left, 7)};
+    const Vectors<2> line = {around.left, splatLane16(around.left, 7)};
     const __m128i next = window<1>(line);
     const Halves steps = interleave16(_mm_avg_epu16(line[0], next), filter<Sample>(line[0], next, window<2>(line)));
     return slide<0, 2>(Vectors<3>{steps.low, steps.high, line[1]});
@@ -149,7 +144,7 @@ ZYN_INLINE Vectors<8> predict(const Neighbours& around, ZynH264IntraAvailability
         const __m128i row = Mode == zynH264LumaDC ? mean<Sample>(around, availability) : around.top;
         Vectors<8> rows;
         ZYN_UNROLL
-        for (int y = 0; y < 8; ++y) rows[y] = Mode == zynH264LumaHorizontal ? splatLane(around.left, y) : row;
+        for (int y = 0; y < 8; ++y) rows[y] = Mode == zynH264LumaHorizontal ? splatLane16(around.left, y) : row;
         return rows;
     } else if constexpr (Mode == zynH264LumaDiagonalDownLeft || Mode == zynH264LumaVerticalLeft) {
         return fromAbove<Sample, Mode>(around);

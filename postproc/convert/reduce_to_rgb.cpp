@@ -1,5 +1,6 @@
 // Reduction of interleaved 4:2:2 to rotated 16-bit RGB. The source of two reduced pixels is first averaged into one
 // group of the same form, Cb Y Cr Y; a vector holds four such groups.
+#include "core/shuffle.h"
 #include "core/spans.h"
 #include "postproc/convert/turned_plane.h"
 
@@ -46,9 +47,8 @@ ZYN_INLINE __m128i reduceAcross(const Vectors<Count>& groups) {
         Vectors<Count / 2> halved;
         ZYN_UNROLL
         for (size_t i = 0; i < Count / 2; ++i) {
-            const __m128 left = _mm_castsi128_ps(groups[2 * i]), right = _mm_castsi128_ps(groups[2 * i + 1]);
-            const __m128i even = _mm_castps_si128(_mm_shuffle_ps(left, right, _MM_SHUFFLE(2, 0, 2, 0)));
-            const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(left, right, _MM_SHUFFLE(3, 1, 3, 1)));
+            const __m128i even = evenLanes32(groups[2 * i], groups[2 * i + 1]);
+            const __m128i odd = oddLanes32(groups[2 * i], groups[2 * i + 1]);
             halved[i] = Reduction == zynReduceAverage ? _mm_avg_epu8(even, odd) : even;
         }
         return reduceAcross<Reduction>(halved);

@@ -17,13 +17,9 @@ struct Destination {
 
 ZynRect lumaArea(ZynRect tile) { return {2 * tile.x, 2 * tile.y, 2 * tile.width, 2 * tile.height}; }
 
-ZYN_INLINE __m128i evenBytes(__m128i first, __m128i second) {
-    return pack8u({_mm_and_si128(first, splat16(0xFF)), _mm_and_si128(second, splat16(0xFF))});
-}
+ZYN_INLINE __m128i evenBytes(__m128i first, __m128i second) { return pack8u({widenEven(first), widenEven(second)}); }
 
-ZYN_INLINE __m128i oddBytes(__m128i first, __m128i second) {
-    return pack8u({_mm_srli_epi16(first, 8), _mm_srli_epi16(second, 8)});
-}
+ZYN_INLINE __m128i oddBytes(__m128i first, __m128i second) { return pack8u({widenOdd(first), widenOdd(second)}); }
 
 void separateChannels(Rows<const uint8_t> source, Rows<uint8_t> luma, Rows<uint8_t> cb, Rows<uint8_t> cr,
                       ZynSize size) {

@@ -11,17 +11,17 @@ struct Words {
     __m128i even, odd;
 };
 
-ZYN_INLINE Words split(__m128i bytes) { return {_mm_and_si128(bytes, splat16(0xFF)), _mm_srli_epi16(bytes, 8)}; }
+ZYN_INLINE Words split(__m128i bytes) { return {widenEven(bytes), widenOdd(bytes)}; }
 
 // The values must be in 0..255.
-ZYN_INLINE __m128i join(Words words) { return _mm_or_si128(words.even, _mm_slli_epi16(words.odd, 8)); }
+ZYN_INLINE __m128i join(Words words) { return joinBytes(words.even, words.odd); }
 
 // A sum of up to 257 vectors of bytes, some of them with gaps, and a count modulo 256 of the gaps.
 class ByteSum {
 public:
     ZYN_INLINE void add(__m128i bytes) {
         both_ = _mm_add_epi16(both_, bytes);
-        odd_ = _mm_add_epi16(odd_, _mm_srli_epi16(bytes, 8));
+        odd_ = _mm_add_epi16(odd_, widenOdd(bytes));
     }
 
     ZYN_INLINE void addUnless(__m128i gaps, __m128i bytes) {

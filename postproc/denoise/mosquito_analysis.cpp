@@ -1,6 +1,7 @@
 // The classification of blocks for mosquito-noise removal. Its smoothing is serial within a window, so eight windows
 // go at once, each in a 16-bit lane.
 #include "core/memory.h"
+#include "core/shuffle.h"
 #include "core/transpose.h"
 #include "postproc/bytes.h"
 #include "postproc/denoise/mosquito.h"
@@ -18,8 +19,7 @@ using Windows = std::array<Column, kWindowSide>;
 ZYN_INLINE Vectors<4> loadColumnPairs(const uint8_t* row) {
     Vectors<4> twoWindows = loadBlock<4>(row);
     ZYN_UNROLL
-    for (__m128i& samples : twoWindows)
-        samples = _mm_shuffle_epi8(samples, _mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15));
+    for (__m128i& samples : twoWindows) samples = mergeHalves8(samples);
     return transpose16(twoWindows);
 }
 

@@ -24,8 +24,6 @@ TEST(Simd, TransposesYieldColumnsInOrder) {
     expectLanes<uint8_t, 8>([](auto rows) { return transpose8(rows); }, columns);
     expectLanes<int16_t, 8>([](auto rows) { return transpose16(rows); }, columns);
     expectLanes<int32_t, 4>([](auto rows) { return transpose32(rows); }, columns);
-    expectLanes<int16_t, 4>(transposeTwo4x4,
-                            [](const auto& input, int x, int y) { return input(x / 4 * 4 + y, x % 4); });
 }
 
 TEST(Simd, HadamardIsInNaturalOrder) {
