@@ -62,6 +62,13 @@ ZYN_INLINE void writeUnaligned(void* to, Value value) {
     std::memcpy(to, &value, sizeof value);
 }
 
+template <class Value>
+ZYN_INLINE Value readBigEndian(const void* from) {
+    static_assert(sizeof(Value) == 4 || sizeof(Value) == 8);
+    const auto value = readUnaligned<Value>(from);
+    return Value(sizeof(Value) == 4 ? __builtin_bswap32(uint32_t(value)) : __builtin_bswap64(value));
+}
+
 // Inside the library, `if (anyNull(...))` and `if (outside(...))` are the rare case.
 template <class... Pointers>
 ZYN_INLINE bool anyNull(Pointers... pointers) {

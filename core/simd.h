@@ -144,6 +144,15 @@ ZYN_INLINE __m128i loadWidened(const uint8_t* from) {
     return widenLow(load<Samples>(from));
 }
 
+// `Count` rows of eight samples, one to a vector.
+template <size_t Count>
+ZYN_INLINE Vectors<Count> loadWidenedRows(Rows<const uint8_t> rows) {
+    Vectors<Count> block = loadRows<8, Count>(rows);
+    ZYN_UNROLL
+    for (__m128i& row : block) row = widenLow(row);
+    return block;
+}
+
 // The even or the odd unsigned bytes as 16-bit lanes, which takes no shuffle; and back, for lanes within 0..255.
 ZYN_INLINE __m128i widenEven(__m128i bytes) { return _mm_and_si128(bytes, splat16(0xFF)); }
 ZYN_INLINE __m128i widenOdd(__m128i bytes) { return _mm_srli_epi16(bytes, 8); }
@@ -166,6 +175,22 @@ ZYN_INLINE __m128i pack8u(Halves words) { return _mm_packus_epi16(words.low, wor
 ZYN_INLINE __m128i pack16s(Halves longs) { return _mm_packs_epi32(longs.low, longs.high); }
 ZYN_INLINE __m128i pack16u(Halves longs) { return _mm_packus_epi32(longs.low, longs.high); }
 
+template <size_t Count>
+ZYN_INLINE Vectors<Count / 2> packBlock8s(const Vectors<Count>& words) {
+    static_assert(Count % 2 == 0);
+    Vectors<Count / 2> bytes;
+    ZYN_UNROLL
+    for (size_t i = 0; i < Count / 2; ++i) bytes[i] = _mm_packs_epi16(words[2 * i], words[2 * i + 1]);
+    return bytes;
+}
+
+// Stores rows of eight 16-bit lanes as samples.
+template <size_t Count>
+ZYN_INLINE void storeRows8u(Rows<uint8_t> rows, const Vectors<Count>& words) {
+    ZYN_UNROLL
+    for (size_t y = 0; y < Count; y += 2) storePacked<8>(rows.at(0, y), pack8u({words[y], words[y + 1]}));
+}
+
 // Arithmetic
 
 ZYN_INLINE __m128i invert(__m128i v) { return _mm_xor_si128(v, splat8(-1)); }
@@ -173,6 +198,11 @@ ZYN_INLINE __m128i invert(__m128i v) { return _mm_xor_si128(v, splat8(-1)); }
 // Each bit from `ifSet` where `mask` has it, else from `ifClear`.
 ZYN_INLINE __m128i select(__m128i mask, __m128i ifSet, __m128i ifClear) {
     return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+}
+
+// The same for a mask of whole bytes.
+ZYN_INLINE __m128i selectBytes(__m128i mask, __m128i ifSet, __m128i ifClear) {
+    return _mm_blendv_epi8(ifClear, ifSet, mask);
 }
 
 ZYN_INLINE __m128i absDiff8u(__m128i a, __m128i b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); }
@@ -190,16 +220,31 @@ ZYN_INLINE __m128i clamp32s(__m128i v, __m128i lowest, __m128i highest) {
 ZYN_INLINE __m128i flipSign8(__m128i v) { return _mm_xor_si128(v, splat8(INT8_MIN)); }
 ZYN_INLINE __m128i flipSign16(__m128i v) { return _mm_xor_si128(v, splat16(INT16_MIN)); }
 
-// The exact 32-bit products of signed 16-bit lanes.
+// The products of signed 16-bit lanes: exact in 32 bits, or saturated to 16.
 ZYN_INLINE Halves multiplyWide16s(__m128i a, __m128i b) {
     return interleave16(_mm_mullo_epi16(a, b), _mm_mulhi_epi16(a, b));
 }
+ZYN_INLINE __m128i multiplySaturated16s(__m128i a, __m128i b) { return pack16s(multiplyWide16s(a, b)); }
 
 // (v + 2^(Shift - 1)) >> Shift in signed 16-bit lanes; the sum cannot overflow.
 template <int Shift>
 ZYN_INLINE __m128i roundShift16(__m128i v) {
     static_assert(Shift >= 1 && Shift <= 15);
     return _mm_mulhrs_epi16(v, splat16(1 << (15 - Shift)));
+}
+
+// The same in 32-bit lanes, whose sum wraps.
+template <int Shift>
+ZYN_INLINE __m128i roundShift32(__m128i v) {
+    return _mm_srai_epi32(_mm_add_epi32(v, splat32(1 << (Shift - 1))), Shift);
+}
+
+// v / 2^shift in signed lanes, rounded towards zero.
+ZYN_INLINE __m128i shiftTowardsZero16(__m128i v, int shift) {
+    return _mm_sign_epi16(_mm_srli_epi16(_mm_abs_epi16(v), shift), v);
+}
+ZYN_INLINE __m128i shiftTowardsZero32(__m128i v, int shift) {
+    return _mm_sign_epi32(_mm_srli_epi32(_mm_abs_epi32(v), shift), v);
 }
 
 // Sums across lanes
@@ -209,15 +254,34 @@ ZYN_INLINE int32_t sumHalves(__m128i v) { return _mm_cvtsi128_si32(_mm_add_epi32
 ZYN_INLINE int32_t sumLanes32(__m128i v) { return sumHalves(_mm_add_epi32(v, _mm_srli_epi64(v, 32))); }
 ZYN_INLINE int32_t sumLanes16s(__m128i v) { return sumLanes32(_mm_madd_epi16(v, splat16(1))); }
 
-// Bit i is set where 16-bit lane i of the block is not zero.
+// Tests across lanes
+
+ZYN_INLINE bool allZero(__m128i v) { return _mm_testz_si128(v, v); }
+ZYN_INLINE bool anyAbove16u(__m128i v, __m128i limit) { return !allZero(_mm_subs_epu16(v, limit)); }
+
+// Whether every signed 16-bit lane of the block lies within -2^(Bits - 1)..2^(Bits - 1) - 1.
+template <int Bits, size_t Count>
+ZYN_INLINE bool fitsSignedBits(const Vectors<Count>& block) {
+    __m128i offsetBits = zero();
+    ZYN_UNROLL
+    for (const __m128i row : block) offsetBits = _mm_or_si128(offsetBits, _mm_add_epi16(row, splat16(1 << (Bits - 1))));
+    return _mm_testz_si128(offsetBits, splat16(-1 << Bits));
+}
+
+// Bit i is set where byte i of the block is not zero.
 template <size_t Count>
-ZYN_INLINE uint64_t nonZeroMask16(const Vectors<Count>& block) {
-    static_assert(Count % 2 == 0 && Count <= 8);
+ZYN_INLINE uint64_t nonZeroMask8(const Vectors<Count>& block) {
+    static_assert(Count <= 4);
     uint64_t zeros = 0;
     ZYN_UNROLL
-    for (size_t i = 0; i < Count; i += 2)
-        zeros |= uint64_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_packs_epi16(block[i], block[i + 1]), zero()))) << 8 * i;
-    return zeros ^ (~uint64_t{0} >> (64 - 8 * Count));
+    for (size_t i = 0; i < Count; ++i) zeros |= uint64_t(_mm_movemask_epi8(_mm_cmpeq_epi8(block[i], zero()))) << 16 * i;
+    return zeros ^ (~uint64_t{0} >> (64 - 16 * Count));
+}
+
+// The same for 16-bit lanes: saturation never makes a zero.
+template <size_t Count>
+ZYN_INLINE uint64_t nonZeroMask16(const Vectors<Count>& block) {
+    return nonZeroMask8(packBlock8s(block));
 }
 
 }  // namespace zyn

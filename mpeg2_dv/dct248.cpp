@@ -15,13 +15,8 @@ constexpr std::array<Cosines, 2> kForwardCosines = {
     {{0, 11363, 10703, 9633, 8192, 6436, 4433, 2260}, {0, 14846, 13985, 12586, 10703, 8410, 5793, 2953}}};
 constexpr std::array<ForwardRow, 2> kForwardRows = {ForwardRow(kForwardCosines[0]), ForwardRow(kForwardCosines[1])};
 
-// Within -2048..2047, no sum of sixteen samples leaves its lane.
-ZYN_INLINE bool fitsTwelveBits(const Vectors<8>& rows) {
-    __m128i offsetBits = zero();
-    ZYN_UNROLL
-    for (const __m128i row : rows) offsetBits = _mm_or_si128(offsetBits, _mm_add_epi16(row, splat16(2048)));
-    return _mm_testz_si128(offsetBits, splat16(0xF000));
-}
+// With samples of this many bits, no sum of sixteen leaves its lane.
+constexpr int kSmallSampleBits = 12;
 
 // Half of the coefficients, from the sums or from the differences of the line pairs.
 ZYN_INLINE void forwardField(const Vectors<4>& lines, int16_t* coefficients) {
@@ -145,7 +140,7 @@ using namespace zyn::dct;
 ZynStatus zyniDCT2x4x8Frw_16s_C1I(int16_t* pSrcDst) {
     if (anyNull(pSrcDst)) return zynStatusNullPointer;
     const Vectors<8> rows = loadBlock<8>(pSrcDst);
-    if (!fitsTwelveBits(rows)) {
+    if (!fitsSignedBits<kSmallSampleBits>(rows)) {
         forwardWide(pSrcDst);
         return zynStatusOk;
     }

@@ -109,10 +109,7 @@ ZYN_INLINE Vectors<8> inverseColumns(const Vectors<8>& rows) {
 ZynStatus ownDCT8x8Fwd_8u16s_C1R(const uint8_t* pSrc, int32_t srcStep, int16_t* pDst) {
     if (anyNull(pSrc, pDst)) return zynStatusNullPointer;
     if (outside(srcStep, 1, INT32_MAX)) return zynStatusStepError;
-    Vectors<8> rows = loadRows<8, 8>(Rows<const uint8_t>{pSrc, srcStep});
-    ZYN_UNROLL
-    for (__m128i& row : rows) row = widenLow(row);
-    rows = forwardColumns(rows);
+    const Vectors<8> rows = forwardColumns(loadWidenedRows<8>({pSrc, srcStep}));
     ZYN_UNROLL
     for (int v = 0; v < 8; ++v)
         store<16>(pDst + 8 * v, roundShift16<4>(highWords(kForwardRows[kGroupOfRow[v]](rows[v]))));

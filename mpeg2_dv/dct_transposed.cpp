@@ -94,8 +94,7 @@ template <int Side, class Sample>
     ZYN_UNROLL
     for (__m128i& row : rows) row = _mm_srai_epi16(row, 2);
     if constexpr (sizeof(Sample) == 1) {
-        ZYN_UNROLL
-        for (int y = 0; y < 8; y += 2) storePacked<8>(block.at(0, y), pack8u({rows[y], rows[y + 1]}));
+        storeRows8u(block, rows);
     } else {
         ZYN_UNROLL
         for (const __m128i row : rows) store<16>(block.next(), clamp16s(row, splat16(-256), splat16(255)));

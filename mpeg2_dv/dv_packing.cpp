@@ -56,9 +56,7 @@ ZYN_INLINE __m128i truncatedMeans(const int16_t* a, const int16_t* b) {
         for (int y = 0; y < Side; ++y) sums = _mm_add_epi32(sums, _mm_madd_epi16(load<16>(rows + 8 * y), splat16(1)));
         return sums;
     };
-    const auto divided = [](__m128i sums) {
-        return _mm_sign_epi32(_mm_srli_epi32(_mm_abs_epi32(sums), std::countr_zero(unsigned{Side * Side})), sums);
-    };
+    const auto divided = [](__m128i sums) { return shiftTowardsZero32(sums, std::countr_zero(unsigned{Side * Side})); };
     if constexpr (Side == 2) return pack16s({divided(pairSums(a)), divided(pairSums(b))});
     return pack16s({divided(_mm_hadd_epi32(pairSums(a), pairSums(b))), zero()});
 }

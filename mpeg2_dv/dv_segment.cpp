@@ -43,8 +43,7 @@ struct Window {
 
 // An area of 8..15 bytes. The two loads overlap, so that they stay inside it.
 ZYN_INLINE Window loadArea(const uint8_t* area, int bytes) {
-    const auto bigEndian = [](const uint8_t* from) { return __builtin_bswap64(readUnaligned<uint64_t>(from)); };
-    return {bigEndian(area), bigEndian(area + bytes - 8) << (-8 * bytes & 63), 8 * bytes};
+    return {readBigEndian<uint64_t>(area), readBigEndian<uint64_t>(area + bytes - 8) << (-8 * bytes & 63), 8 * bytes};
 }
 
 // A queue of the bits that finished blocks have left over.

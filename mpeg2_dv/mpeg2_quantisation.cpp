@@ -68,11 +68,9 @@ ZYN_INLINE int32_t ownCountNonZero8x8_16s(const int16_t* block) {
 
 // Inverse: a saturated 16-bit product shifted by 4 lies within the standard's -2048..2047.
 
-ZYN_INLINE __m128i saturatedProduct(__m128i a, __m128i b) { return pack16s(multiplyWide16s(a, b)); }
-
 // v / 2^Shift, rounded up in the lanes where `signs` is negative and down in the others.
 template <int Shift>
-ZYN_INLINE __m128i shiftTowardsZero(__m128i v, __m128i signs) {
+ZYN_INLINE __m128i shiftBySign(__m128i v, __m128i signs) {
     return _mm_srai_epi16(_mm_adds_epi16(v, _mm_srli_epi16(_mm_srai_epi16(signs, 15), 16 - Shift)), Shift);
 }
 
@@ -91,7 +89,7 @@ ZYN_INLINE void storeWithMismatchControl(int16_t* block, Vectors<8> rows) {
 ZYN_INLINE void ownQuantInvIntra_MPEG2_16s_C1I(int16_t* block, int32_t scale, const int16_t* weights) {
     const auto dequantise = [&](__m128i levels, int first) {
         const __m128i steps = _mm_mullo_epi16(load<16>(weights + first), splat16(scale));
-        return shiftTowardsZero<4>(saturatedProduct(levels, steps), levels);
+        return shiftBySign<4>(multiplySaturated16s(levels, steps), levels);
     };
     storeWithMismatchControl(block, converted<true>(block, dequantise));
 }
@@ -99,13 +97,13 @@ ZYN_INLINE void ownQuantInvIntra_MPEG2_16s_C1I(int16_t* block, int32_t scale, co
 ZYN_INLINE void ownQuantInv_MPEG2_16s_C1I(int16_t* block, int32_t scale, const int16_t* weights) {
     const auto weighted = [&](__m128i levels, int first) {
         const __m128i steps = _mm_mullo_epi16(load<16>(weights + first), splat16(scale));
-        const __m128i products = saturatedProduct(levels, steps);
+        const __m128i products = multiplySaturated16s(levels, steps);
         const __m128i halfSteps = _mm_sign_epi16(_mm_srli_epi16(steps, 1), products);
-        return shiftTowardsZero<4>(_mm_adds_epi16(products, halfSteps), products);
+        return shiftBySign<4>(_mm_adds_epi16(products, halfSteps), products);
     };
     const auto flat = [&](__m128i levels, int) {
         const __m128i halfSteps = _mm_adds_epi16(_mm_adds_epi16(levels, levels), _mm_sign_epi16(splat16(1), levels));
-        const __m128i values = shiftTowardsZero<1>(saturatedProduct(halfSteps, splat16(scale)), levels);
+        const __m128i values = shiftBySign<1>(multiplySaturated16s(halfSteps, splat16(scale)), levels);
         return clamp16s(values, splat16(-kLargestLevel - 1), splat16(kLargestLevel));
     };
     if (weights)

@@ -126,8 +126,7 @@ private:
     }
 
     ZYN_INLINE static bool equal(Halves a, Halves b) {
-        const __m128i differences = _mm_or_si128(_mm_xor_si128(a.low, b.low), _mm_xor_si128(a.high, b.high));
-        return _mm_testz_si128(differences, differences);
+        return allZero(_mm_or_si128(_mm_xor_si128(a.low, b.low), _mm_xor_si128(a.high, b.high)));
     }
 
     // The sample at the lower end of a run of positions, if they are in order.
@@ -141,10 +140,7 @@ private:
     }
 
     // Negative lanes count as above.
-    ZYN_INLINE static bool anyAbove(__m128i lanes, int limit) {
-        const __m128i excess = _mm_subs_epu16(lanes, splat16(limit));
-        return !_mm_testz_si128(excess, excess);
-    }
+    ZYN_INLINE static bool anyAbove(__m128i lanes, int limit) { return anyAbove16u(lanes, splat16(limit)); }
 
     // The columns or rows of the neighbours on one side of the positions.
     struct Neighbours {

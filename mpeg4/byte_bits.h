@@ -38,7 +38,7 @@ public:
     }
 
     // At least kWindowBits bits, or eight more, from the top bit down; zeros follow them.
-    ZYN_INLINE uint32_t window() const { return bigEndian(current()) << used(); }
+    ZYN_INLINE uint32_t window() const { return readBigEndian<uint32_t>(current()) << used(); }
     ZYN_INLINE uint64_t wideWindow() const { return fiveBytes(current()) << (24 + used()); }
 
     // At least 33 bits that end, in bit 0, with the cursor's.
@@ -48,10 +48,9 @@ public:
     ZYN_INLINE void skipBack(int count) { position_ -= count; }
 
 private:
-    ZYN_INLINE static uint32_t bigEndian(const uint8_t* from) {
-        return __builtin_bswap32(readUnaligned<uint32_t>(from));
+    ZYN_INLINE static uint64_t fiveBytes(const uint8_t* from) {
+        return uint64_t{readBigEndian<uint32_t>(from)} << 8 | from[4];
     }
-    ZYN_INLINE static uint64_t fiveBytes(const uint8_t* from) { return uint64_t{bigEndian(from)} << 8 | from[4]; }
     ZYN_INLINE const uint8_t* current() const { return bytes_ + (position_ >> 3); }
     ZYN_INLINE int used() const { return int(position_ & 7); }
 

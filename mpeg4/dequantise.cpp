@@ -46,8 +46,8 @@ enum class Product { wraps, saturates };
 template <Product Overflow>
 ZYN_INLINE auto uniformRule(int qp) {
     return [step = splat16(2 * qp), offset = splat16(oddQp(qp))](__m128i levels, int /*row*/) {
-        __m128i product = _mm_mullo_epi16(levels, step);
-        if (Overflow == Product::saturates) product = pack16s(interleave16(product, _mm_mulhi_epi16(levels, step)));
+        const __m128i product =
+            Overflow == Product::wraps ? _mm_mullo_epi16(levels, step) : multiplySaturated16s(levels, step);
         return _mm_adds_epi16(product, _mm_sign_epi16(offset, levels));
     };
 }

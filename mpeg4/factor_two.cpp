@@ -78,8 +78,7 @@ void doubleBlock(Rows<const int16_t> source, Rows<int16_t> destination) {
             const __m128i pairs = load<16>(&kSourcePairs[4 * first]);
             const __m128i sums = _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi8(row, pairs), pairs16(9, 3)),
                                                _mm_madd_epi16(_mm_shuffle_epi8(other, pairs), pairs16(3, 1)));
-            const __m128i biased = _mm_add_epi32(sums, splat32(8));
-            return _mm_sign_epi32(_mm_srli_epi32(_mm_abs_epi32(biased), 4), biased);
+            return shiftTowardsZero32(_mm_add_epi32(sums, splat32(8)), 4);
         };
         storeBlock<2>(rows.next(),
                       {pack16s({fourOutputs(0), fourOutputs(4)}), pack16s({fourOutputs(8), fourOutputs(12)})});

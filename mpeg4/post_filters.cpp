@@ -33,8 +33,7 @@ ZYN_INLINE void correctEdge(Window& s, __m128i flat, int qp) {
     const __m128i atEdge = roughness(3), edgeSize = roundShift16<3>(_mm_abs_epi16(atEdge));
     const __m128i besideSize = roundShift16<3>(_mm_min_epi16(_mm_abs_epi16(roughness(1)), _mm_abs_epi16(roughness(5))));
     const __m128i size = roundShift16<3>(_mm_mullo_epi16(_mm_subs_epu16(edgeSize, besideSize), splat16(5)));
-    const __m128i step = _mm_sub_epi16(s[5], s[4]),
-                  halfStep = _mm_sign_epi16(_mm_srli_epi16(_mm_abs_epi16(step), 1), step);
+    const __m128i halfStep = shiftTowardsZero16(_mm_sub_epi16(s[5], s[4]), 1);
     const __m128i limited =
         clamp16s(_mm_sign_epi16(size, atEdge), _mm_min_epi16(halfStep, zero()), _mm_max_epi16(halfStep, zero()));
     const __m128i change = _mm_and_si128(limited, _mm_andnot_si128(flat, below(edgeSize, qp)));
@@ -51,7 +50,7 @@ ZYN_INLINE void smoothFlat(Window& s, __m128i flat, int qp) {
         highest = _mm_max_epi16(highest, s[k]);
     }
     const __m128i chosen = _mm_and_si128(flat, below(_mm_sub_epi16(highest, lowest), 2 * qp));
-    if (_mm_testz_si128(chosen, chosen)) return;
+    if (allZero(chosen)) return;
 
     Window padded = s;
     padded[0] = select(below(distance(s[0], s[1]), qp), s[0], s[1]);
@@ -76,10 +75,7 @@ ZYN_INLINE Vectors<4> deblock(Window s, int qp, int32_t tolerance, int32_t pairs
 }
 
 void deblockHorizontalEdge(Rows<uint8_t> edge, int qp, int32_t tolerance, int32_t pairsNeeded) {
-    Window window = loadRows<8, 10>(edge.at(0, -5));
-    ZYN_UNROLL
-    for (__m128i& row : window) row = widenLow(row);
-    const Vectors<4> rows = deblock(window, qp, tolerance, pairsNeeded);
+    const Vectors<4> rows = deblock(loadWidenedRows<10>(edge.at(0, -5)), qp, tolerance, pairsNeeded);
     ZYN_UNROLL
     for (int i = 0; i < 4; ++i) storePacked<8>(edge.at(0, 2 * i - 4), rows[i]);
 }

@@ -5,11 +5,6 @@
 
 namespace zyn::postproc {
 
-// Each byte from `ifSet` where `mask` has all ones, and from `ifClear` where it has zero.
-ZYN_INLINE __m128i selectBytes(__m128i mask, __m128i ifSet, __m128i ifClear) {
-    return _mm_blendv_epi8(ifClear, ifSet, mask);
-}
-
 // Marks the bytes that are below a threshold, which may lie outside 0..255.
 class Below {
 public:

@@ -42,9 +42,6 @@ ZynStatus zyniHadamard8x8Sum_VC1_16s(const int16_t* pSrc, int32_t srcStep, int16
 
 ZynStatus zyniHadamard8x8Sum_VC1_8u16s(const uint8_t* pSrc, int32_t srcStep, int16_t* pDst, uint32_t* pSum) {
     if (anyNull(pSrc, pDst, pSum)) return zynStatusNullPointer;
-    Vectors<8> rows = loadRows<8, 8>(Rows<const uint8_t>{pSrc, srcStep});
-    ZYN_UNROLL
-    for (__m128i& row : rows) row = widenLow(row);
-    *pSum = transformAndSum(rows, pDst);
+    *pSum = transformAndSum(loadWidenedRows<8>({pSrc, srcStep}), pDst);
     return zynStatusOk;
 }

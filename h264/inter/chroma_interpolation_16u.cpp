@@ -19,7 +19,7 @@ ZYN_INLINE ZynStatus interpolateColumns(Rows<const uint16_t> source, Rows<uint16
     };
     const auto blend = [&](__m128i upper, __m128i lower) {
         const __m128i sum = _mm_add_epi32(_mm_madd_epi16(upper, weights.upper), _mm_madd_epi16(lower, weights.lower));
-        return _mm_srai_epi32(_mm_add_epi32(sum, splat32(32)), 6);
+        return roundShift32<6>(sum);
     };
 
     Halves top = pairsOf(source.first);

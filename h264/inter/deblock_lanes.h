@@ -72,7 +72,7 @@ struct Lanes {
     }
     friend ZYN_INLINE Lanes zeroWhere(Lanes mask, Lanes a) { return {_mm_andnot_si128(mask.bits, a.bits)}; }
     friend ZYN_INLINE Lanes choose(Lanes mask, Lanes ifSet, Lanes ifClear) {
-        return {_mm_blendv_epi8(ifClear.bits, ifSet.bits, mask.bits)};
+        return {selectBytes(mask.bits, ifSet.bits, ifClear.bits)};
     }
 };
 

@@ -73,7 +73,7 @@ public:
 private:
     template <int Shift>
     ZYN_INLINE __m128i toSamples(__m128i sums) const {
-        return clamp32s(_mm_srai_epi32(_mm_add_epi32(sums, splat32(1 << (Shift - 1))), Shift), zero(), largest_);
+        return clamp32s(roundShift32<Shift>(sums), zero(), largest_);
     }
 
     __m128i largest_;

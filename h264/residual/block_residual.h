@@ -41,13 +41,13 @@ ZYN_INLINE bool hasAcLevels(const Vectors<Count>& levels) {
     __m128i any = _mm_srli_si128(levels[0], sizeof(Coeff));
     ZYN_UNROLL
     for (size_t i = 1; i < Count; ++i) any = _mm_or_si128(any, levels[i]);
-    return !_mm_testz_si128(any, any);
+    return !allZero(any);
 }
 
 // (dc + 32) >> 6, the residual of a block without AC levels. Beside a saturating transform the sum wraps.
 template <class Lanes>
 ZYN_INLINE __m128i residualOfDc(__m128i dc) {
-    if constexpr (std::is_same_v<Lanes, Wrapping32>) return roundResidual32(dc);
+    if constexpr (std::is_same_v<Lanes, Wrapping32>) return roundShift32<6>(dc);
     if constexpr (std::is_same_v<Lanes, Wrapping16>) return roundShift16<6>(dc);
     if constexpr (std::is_same_v<Lanes, Saturating16>) return _mm_srai_epi16(_mm_add_epi16(dc, splat16(32)), 6);
 }

@@ -55,9 +55,7 @@ ZynStatus zyniTransformLuma8x8InvAddPred_H264_16s8u_C1R(const uint8_t* pPred, in
     Rows<const uint8_t> prediction{pPred, predStep};
     ZYN_UNROLL
     for (__m128i& row : rows) row = _mm_add_epi16(roundShift16<6>(row), loadWidened<8>(prediction.next()));
-    ZYN_UNROLL
-    for (int y = 0; y < 8; y += 2)
-        storePacked<8>(Rows<uint8_t>{pDst, dstStep}.at(0, y), pack8u({rows[y], rows[y + 1]}));
+    storeRows8u({pDst, dstStep}, rows);
     return zynStatusOk;
 }
 
@@ -73,8 +71,8 @@ ZynStatus zyniTransformInvAddPredLuma8x8_H264_32s16u_C1R(const uint16_t* pPred, 
     ZYN_UNROLL
     for (int i = 0; i < 16; i += 2) {
         const Halves predicted = widen16u(load<16>(prediction.next()));
-        const Halves sums = {_mm_add_epi32(predicted.low, roundResidual32(block[i])),
-                             _mm_add_epi32(predicted.high, roundResidual32(block[i + 1]))};
+        const Halves sums = {_mm_add_epi32(predicted.low, roundShift32<6>(block[i])),
+                             _mm_add_epi32(predicted.high, roundShift32<6>(block[i + 1]))};
         store<16>(output.next(), _mm_min_epu16(pack16u(sums), largest));
     }
     return zynStatusOk;

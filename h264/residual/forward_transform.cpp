@@ -52,13 +52,8 @@ ZYN_INLINE Vectors<8> forwardPass8Widening(const Vectors<4>& lines) {
     return finishForwardPass8<Wrapping32>(a);
 }
 
-// A pass gains at most 8, so from -4096..4095 the first one stays within 16 bits.
-ZYN_INLINE bool firstPassFits16Bits(const Vectors<8>& rows) {
-    __m128i bits = zero();
-    ZYN_UNROLL
-    for (const __m128i row : rows) bits = _mm_or_si128(bits, _mm_add_epi16(row, splat16(4096)));
-    return _mm_testz_si128(bits, splat16(~8191));
-}
+// A pass gains at most 8, so from samples of this many bits the first one stays within 16.
+constexpr int kSmallSampleBits = 13;
 
 ZYN_INLINE void forwardTransformOfSmallSamples(const Vectors<8>& r, int32_t* coefficients) {
     const Vectors<8> c = forwardPass8<Wrapping16>(transpose16<8>({r[0], r[7], r[1], r[6], r[2], r[5], r[3], r[4]}));
@@ -121,7 +116,7 @@ ZynStatus zyniTransformLuma8x8Fwd_H264_16s_C1I(int16_t* pSrcDst) {
 ZynStatus zyniTransformFwdLuma8x8_H264_16s32s_C1(const int16_t* pSrc, int32_t* pDst) {
     if (anyNull(pSrc, pDst)) return zynStatusNullPointer;
     const Vectors<8> rows = loadBlock<8>(pSrc);
-    if (firstPassFits16Bits(rows)) [[likely]]
+    if (fitsSignedBits<kSmallSampleBits>(rows)) [[likely]]
         forwardTransformOfSmallSamples(rows, pDst);
     else
         forwardTransformOfLargeSamples(pSrc, pDst);

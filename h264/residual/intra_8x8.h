@@ -161,12 +161,10 @@ template <class Sample, int Mode>
 void ownPredictIntra8x8_H264_C1R(Rows<Sample> block, ZynH264IntraAvailability availability, SampleRange<Sample> range) {
     using namespace intra8x8;
     const Vectors<8> rows = predict<Sample, Mode>(filteredNeighbours<Sample>(block, availability, range), availability);
-    if constexpr (sizeof(Sample) == 1) {
-        ZYN_UNROLL
-        for (int y = 0; y < 8; y += 2, block = block.at(0, 2)) storePacked<8>(block, pack8u({rows[y], rows[y + 1]}));
-    } else {
+    if constexpr (sizeof(Sample) == 1)
+        storeRows8u(block, rows);
+    else
         storeRows<16>(block, rows);
-    }
 }
 
 template <class Sample>

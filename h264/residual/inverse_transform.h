@@ -37,9 +37,6 @@ ZYN_INLINE Halves sumAndDifference(__m128i a, __m128i b) {
     return {Lanes::add(a, b), Lanes::subtract(a, b)};
 }
 
-// (v + 32) >> 6, which turns the output of a transform into a residual.
-ZYN_INLINE __m128i roundResidual32(__m128i v) { return _mm_srai_epi32(_mm_add_epi32(v, splat32(32)), 6); }
-
 // 4x4 blocks
 
 namespace steps {

@@ -30,7 +30,7 @@ public:
         const Vectors<16> values = inverseColumns8(firstPass(rows, 0), firstPass(rows, 4));
         ZYN_UNROLL
         for (int y = 0; y < 8; ++y)
-            rows[y] = pack16s({roundResidual32(values[2 * y]), roundResidual32(values[2 * y + 1])});
+            rows[y] = pack16s({roundShift32<6>(values[2 * y]), roundShift32<6>(values[2 * y + 1])});
         storeBlock(block, rows);
         return rows;
     }

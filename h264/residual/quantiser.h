@@ -125,8 +125,7 @@ ZYN_INLINE Census storeLevels(Level* block, const Vectors<Count>& levels, const 
 // Whether a 16-bit level is beyond what a level_prefix of 15, the limit outside the High profiles, can always code.
 ZYN_INLINE bool exceedsLevelLimit(__m128i levels) {
     constexpr int kLargestLevel = 2063;
-    const __m128i excess = _mm_subs_epu16(_mm_abs_epi16(levels), splat16(kLargestLevel));
-    return !_mm_testz_si128(excess, excess);
+    return anyAbove16u(_mm_abs_epi16(levels), splat16(kLargestLevel));
 }
 
 // Stores 16 levels eight at a time, up to the first eight that break the limit.
