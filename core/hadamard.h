@@ -1,29 +1,29 @@
-// Hadamard transforms down the columns of a block held in registers. The lanes wrap.
+// Hadamard transforms down the columns of a block held in registers.
 #pragma once
 
-#include "core/simd.h"
+#include "core/lanes.h"
 
 namespace zyn {
 
-// (a, b) becomes (a + b, a - b) in lanes of 16 or 32 bits.
-template <int LaneBits>
+// (a, b) becomes (a + b, a - b).
+template <class Lanes>
 ZYN_INLINE void butterfly(__m128i& a, __m128i& b) {
-    static_assert(LaneBits == 16 || LaneBits == 32);
-    const __m128i sum = LaneBits == 16 ? _mm_add_epi16(a, b) : _mm_add_epi32(a, b);
-    b = LaneBits == 16 ? _mm_sub_epi16(a, b) : _mm_sub_epi32(a, b);
+    const __m128i sum = Lanes::add(a, b);
+    b = Lanes::subtract(a, b);
     a = sum;
 }
 
 // Unnormalised and in natural order: row j enters row i with the sign (-1)^popcount(i & j).
-// Only rows less than `Span` apart are combined, so a smaller span transforms each group of that many rows by itself.
-template <int LaneBits, size_t Span = SIZE_MAX, size_t Count>
+// The nearest rows are combined first, which shows where lanes saturate. Each `Group` rows are transformed by
+// themselves.
+template <class Lanes, size_t Group = SIZE_MAX, size_t Count>
 ZYN_INLINE Vectors<Count> hadamard(Vectors<Count> rows) {
-    constexpr size_t kSpan = std::min(Span, Count);
-    if constexpr (kSpan > 1) {
-        rows = hadamard<LaneBits, kSpan / 2>(rows);
+    constexpr size_t kGroup = std::min(Group, Count);
+    if constexpr (kGroup > 1) {
+        rows = hadamard<Lanes, kGroup / 2>(rows);
         ZYN_UNROLL
         for (size_t i = 0; i < Count; ++i)
-            if (!(i & kSpan / 2)) butterfly<LaneBits>(rows[i], rows[i | kSpan / 2]);
+            if (!(i & kGroup / 2)) butterfly<Lanes>(rows[i], rows[i | kGroup / 2]);
     }
     return rows;
 }

@@ -50,14 +50,14 @@ ZYN_INLINE FourBlocks transformFourBlocks(Rows<const uint8_t>& current, Rows<con
         current = current.at(0, 4);
         reference = reference.at(0, 4);
     }
-    return {hadamard<16>(blocks.low), hadamard<16>(blocks.high)};
+    return {hadamard<Wrapping16>(blocks.low), hadamard<Wrapping16>(blocks.high)};
 }
 
 // The three stages that remain: between the two vectors, between their halves, between neighbouring 32-bit lanes.
 ZYN_INLINE __m128i lastThreeStages(__m128i a, __m128i b) {
-    butterfly<16>(a, b);
+    butterfly<Wrapping16>(a, b);
     Halves halves = interleave64(a, b);
-    butterfly<16>(halves.low, halves.high);
+    butterfly<Wrapping16>(halves.low, halves.high);
     return halfOfLastStage(evenLanes32(halves.low, halves.high), oddLanes32(halves.low, halves.high));
 }
 
@@ -106,15 +106,16 @@ ZYN_INLINE Vectors<8> subtract8x8(Rows<const uint16_t> current, Rows<const uint1
     std::array<Vectors<8>, 2> sides;
     for (int y = 0; y < 8; ++y) {
         Halves row = widen16s(differences[y]);
-        butterfly<32>(row.low, row.high);
+        butterfly<Wrapping32>(row.low, row.high);
         sides[0][y] = row.low;
         sides[1][y] = row.high;
     }
     __m128i sums = zero();
     for (const Vectors<8>& side : sides) {
-        const Vectors<8> rows = hadamard<32>(side);
+        const Vectors<8> rows = hadamard<Wrapping32>(side);
         for (int y = 0; y < 8; y += 4)
-            for (const __m128i column : hadamard<32>(transpose32<4>({rows[y], rows[y + 1], rows[y + 2], rows[y + 3]})))
+            for (const __m128i column :
+                 hadamard<Wrapping32>(transpose32<4>({rows[y], rows[y + 1], rows[y + 2], rows[y + 3]})))
                 sums = _mm_add_epi32(sums, _mm_abs_epi32(column));
     }
     return sumLanes32(sums);
@@ -128,7 +129,7 @@ ZYN_INLINE int32_t wordCost8x8(Rows<const uint16_t> current, Rows<const uint16_t
     for (const __m128i row : differences) magnitudes = _mm_or_si128(magnitudes, _mm_abs_epi16(row));
     if (!_mm_testz_si128(magnitudes, splat16(~1023))) return costOfDistantWords(current, reference);
 
-    const Vectors<8> columns = hadamard<16, 4>(transpose16(hadamard<16>(differences)));
+    const Vectors<8> columns = hadamard<Wrapping16, 4>(transpose16(hadamard<Wrapping16>(differences)));
     __m128i sums = zero();
     ZYN_UNROLL
     for (int x = 0; x < 4; ++x)

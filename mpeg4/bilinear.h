@@ -14,7 +14,7 @@ struct Positions {
 };
 
 struct WrappingPoint {
-    Wrapping32 x, y;
+    WrappingInt32 x, y;
 };
 
 // Positions along a straight line: numerators that wrap, shifted down and cut to the accuracy in use.
@@ -30,13 +30,13 @@ public:
     ZYN_INLINE Positions next(WrappingPoint step) { return {next(numerators_.x, step.x), next(numerators_.y, step.y)}; }
 
 private:
-    ZYN_INLINE static Halves spread(Wrapping32 first, Wrapping32 spacing) {
+    ZYN_INLINE static Halves spread(WrappingInt32 first, WrappingInt32 spacing) {
         const __m128i offsets = _mm_mullo_epi32(splat32(spacing.value), _mm_setr_epi32(0, 1, 2, 3));
         return {_mm_add_epi32(offsets, splat32(first.value)),
                 _mm_add_epi32(offsets, splat32((first + 4 * spacing).value))};
     }
 
-    ZYN_INLINE Halves next(Halves& numerators, Wrapping32 step) const {
+    ZYN_INLINE Halves next(Halves& numerators, WrappingInt32 step) const {
         const auto take = [&](__m128i& lanes) {
             const __m128i numerator = std::exchange(lanes, _mm_add_epi32(lanes, splat32(step.value)));
             return _mm_and_si128(_mm_sra_epi32(numerator, shift_), grid_);

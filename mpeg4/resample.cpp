@@ -8,11 +8,11 @@ namespace {
 
 // The displacements along one axis at the corners of the destination, in 1/32 sample.
 struct Corners {
-    Wrapping32 topLeft, topRight, bottomLeft, bottomRight;
+    WrappingInt32 topLeft, topRight, bottomLeft, bottomRight;
 };
 
 // `parameters` holds this axis's values at every other place. The growths are source size minus destination size.
-Corners pictureCorners(const int16_t* parameters, Wrapping32 growthRight, Wrapping32 growthDown) {
+Corners pictureCorners(const int16_t* parameters, WrappingInt32 growthRight, WrappingInt32 growthDown) {
     const int base = parameters[0], right = parameters[2], down = parameters[4], skew = parameters[6];
     return {16 * base, 32 * growthRight + 16 * (base + right), 32 * growthDown + 16 * (base + down),
             32 * (growthRight + growthDown) + 16 * (base + right + down + skew)};
@@ -20,14 +20,14 @@ Corners pictureCorners(const int16_t* parameters, Wrapping32 growthRight, Wrappi
 
 // The displacements at the corners of the destination grown to sides that are powers of two.
 Corners virtualCorners(const Corners& corners, ZynSize size) {
-    const auto extend = [](Wrapping64 first, Wrapping64 last, int32_t side) {
+    const auto extend = [](WrappingInt64 first, WrappingInt64 last, int32_t side) {
         const int64_t grown = int64_t{1} << ceilLog2(side);
         return first * (side - grown) + last * grown;
     };
-    const auto divide = [](Wrapping64 sum, int64_t divisor) { return int32_t(sum.divideRounded(divisor).value); };
-    const Wrapping64 top = extend(corners.topLeft.value, corners.topRight.value, size.width);
-    const Wrapping64 bottom = extend(corners.bottomLeft.value, corners.bottomRight.value, size.width);
-    const Wrapping64 left = extend(corners.topLeft.value, corners.bottomLeft.value, size.height);
+    const auto divide = [](WrappingInt64 sum, int64_t divisor) { return int32_t(sum.divideRounded(divisor).value); };
+    const WrappingInt64 top = extend(corners.topLeft.value, corners.topRight.value, size.width);
+    const WrappingInt64 bottom = extend(corners.bottomLeft.value, corners.bottomRight.value, size.width);
+    const WrappingInt64 left = extend(corners.topLeft.value, corners.bottomLeft.value, size.height);
     return {corners.topLeft, divide(top, size.width), divide(left, size.height),
             divide(extend(top, bottom, size.height), int64_t{size.width} * size.height)};
 }
@@ -45,12 +45,13 @@ void resample(const SourcePlanes<Planes>& source, const TargetPlanes<Planes>& ta
     constexpr int kLumaBit = Planes == 1;
     const int columnBits = mapping.widthBits + kLumaBit, rowBits = mapping.heightBits + kLumaBit;
     const int shift = mapping.widthBits + 2;  // from numerators to sixteenths
-    const Wrapping32 oneSample = Wrapping32(16) << shift, halfUnit = Wrapping32(1) << (shift + mapping.unusedBits - 1);
+    const WrappingInt32 oneSample = WrappingInt32(16) << shift, halfUnit = WrappingInt32(1)
+                                                                           << (shift + mapping.unusedBits - 1);
     for (int y = 0; y < size.height; ++y) {
         // Displacements are taken at the centres of the samples.
-        const Wrapping32 centre = 2 * Wrapping32(y) + 1;
-        const auto atRow = [&](Wrapping32 top, Wrapping32 bottom) {
-            return (top * ((Wrapping32(1) << rowBits) - centre) + bottom * centre).shiftRounded(rowBits);
+        const WrappingInt32 centre = 2 * WrappingInt32(y) + 1;
+        const auto atRow = [&](WrappingInt32 top, WrappingInt32 bottom) {
+            return (top * ((WrappingInt32(1) << rowBits) - centre) + bottom * centre).shiftRounded(rowBits);
         };
         const WrappingPoint left{atRow(mapping.x.topLeft, mapping.x.bottomLeft),
                                  atRow(mapping.y.topLeft, mapping.y.bottomLeft)};
@@ -98,7 +99,7 @@ ZynStatus zyniResample_H263_8u_P3R(const uint8_t* pSrcY, int32_t srcYStep, ZynSi
                           virtualCorners(pictureCorners(warpParams + 1, 0, srcSize.height - dstSize.height), dstSize),
                           ceilLog2(dstSize.width), ceilLog2(dstSize.height), accuracy ? 0 : 3};
     // One half, less the smallest step of a sum unless halves go up.
-    const int32_t roundingTerm = (128 + ((Wrapping32(roundUp) - 1) << 2 * mapping.unusedBits)).value;
+    const int32_t roundingTerm = (128 + ((WrappingInt32(roundUp) - 1) << 2 * mapping.unusedBits)).value;
     const int32_t* fill = fillValuesOf(fillMode, pFillColor);
     resample<1>({{{{pSrcY, srcYStep}}}, srcSize, roundingTerm, fill}, {{{pDstY, dstYStep}}}, dstSize, mapping);
     resample<2>(

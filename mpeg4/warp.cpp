@@ -24,7 +24,7 @@ struct Warp {
 
     // The block's first sample relative to the VOP: in luma samples, or for chroma its centre in half luma samples.
     WrappingPoint start() const {
-        const auto along = [](Wrapping32 position, Wrapping32 vop) {
+        const auto along = [](WrappingInt32 position, WrappingInt32 vop) {
             return kLuma ? position - vop : 4 * position - 2 * vop + 1;
         };
         return {along(block.x, spec.vopX), along(block.y, spec.vopY)};
@@ -38,7 +38,7 @@ struct Offset {
     int64_t whole;
     int sixteenths;
 
-    Offset(Wrapping32 position, int32_t displacement)
+    Offset(WrappingInt32 position, int32_t displacement)
         : whole((position + (displacement >> 4)).value), sixteenths(displacement & 15) {}
 
     bool isHalf() const { return sixteenths == 8; }
@@ -94,7 +94,8 @@ void translate(const Warp<Planes>& warp, Offset x, Offset y, ZynRoundingControl 
 template <size_t Planes>
 void warpByTranslation(const Warp<Planes>& warp) {
     const Spec& spec = warp.spec;
-    const Wrapping32 x = Wrapping32(warp.block.x) - warp.sprite().x, y = Wrapping32(warp.block.y) - warp.sprite().y;
+    const WrappingInt32 x = WrappingInt32(warp.block.x) - warp.sprite().x,
+                        y = WrappingInt32(warp.block.y) - warp.sprite().y;
     if (spec.numWarpingPoints == 0) return translate(warp, {x, 0}, {y, 0}, zynRoundTiesUp, 0);
     constexpr int kSubsampling = Warp<Planes>::kLuma ? 1 : 2;
     const int32_t* point = Warp<Planes>::kLuma ? spec.refPoint : spec.chromaRefPoint;
@@ -111,15 +112,16 @@ void warpAffine(const Warp<Planes>& warp) {
     const Spec& spec = warp.spec;
     const uint32_t shift = uint32_t(spec.shift) - spec.stepBits() + (kLuma ? 0 : 2);
     const WrappingPoint start = warp.start();
-    const auto firstNumerator = [&](Wrapping32 perColumn, Wrapping32 perRow, Wrapping32 point, Wrapping32 origin) {
-        const Wrapping32 base = kLuma ? point << shift : (point - 8) * 2 * spec.shiftBase;
-        return perColumn * start.x + perRow * start.y + base + kScale * Wrapping32(spec.halfShift) -
+    const auto firstNumerator = [&](WrappingInt32 perColumn, WrappingInt32 perRow, WrappingInt32 point,
+                                    WrappingInt32 origin) {
+        const WrappingInt32 base = kLuma ? point << shift : (point - 8) * 2 * spec.shiftBase;
+        return perColumn * start.x + perRow * start.y + base + kScale * WrappingInt32(spec.halfShift) -
                (16 * origin << shift);
     };
     WrappingPoint first{firstNumerator(spec.colF, spec.rowF, spec.refPoint[0], warp.sprite().x),
                         firstNumerator(spec.colG, spec.rowG, spec.refPoint[1], warp.sprite().y)};
-    const WrappingPoint perColumn{kScale * Wrapping32(spec.colF), kScale * Wrapping32(spec.colG)};
-    const WrappingPoint perRow{kScale * Wrapping32(spec.rowF), kScale * Wrapping32(spec.rowG)};
+    const WrappingPoint perColumn{kScale * WrappingInt32(spec.colF), kScale * WrappingInt32(spec.colG)};
+    const WrappingPoint perRow{kScale * WrappingInt32(spec.rowF), kScale * WrappingInt32(spec.rowG)};
 
     const SourcePlanes<Planes> source = warp.sampler();
     const TargetPlanes<Planes> targets = warp.targets;
@@ -194,7 +196,7 @@ void warpPerspective(const Warp<Planes>& warp) {
     const double x = warp.start().x.value, y = warp.start().y.value;
     Projection projection = Warp<Planes>::kLuma ? lumaProjection(spec.perspective, x, y)
                                                 : chromaProjection(spec.perspective, x, y, spec.stepsPerSample());
-    const auto inSprite = [&](__m128i steps, Wrapping32 origin) {
+    const auto inSprite = [&](__m128i steps, WrappingInt32 origin) {
         return _mm_sub_epi32(_mm_slli_epi32(steps, spec.stepBits()), splat32((16 * origin).value));
     };
     const SourcePlanes<Planes> source = warp.sampler();
@@ -273,7 +275,7 @@ ZynStatus zyniChangeSpriteBrightness_MPEG4_8u_C1IR(uint8_t* pSrcDst, int32_t src
     if (anyNull(pSrcDst)) return zynStatusNullPointer;
     if (outside(brightnessChange, -112, 1648)) return zynStatusOutOfRange;
     if (brightnessChange == 0) return zynStatusOk;
-    const int scale = 1024 + Wrapping32(brightnessChange * 1024).divideRounded(100).value;
+    const int scale = 1024 + WrappingInt32(brightnessChange * 1024).divideRounded(100).value;
     scaleBrightness({pSrcDst, srcDstStep}, {width, height}, scale);
     return zynStatusOk;
 }

@@ -25,23 +25,25 @@ struct Axis {
     const int32_t* trajectory;  // in half samples
     const ZynRect& vop;
 
-    Wrapping32 origin() const { return index == 0 ? vop.x : vop.y; }
+    WrappingInt32 origin() const { return index == 0 ? vop.x : vop.y; }
     int32_t side() const { return index == 0 ? vop.width : vop.height; }
     bool isFar(int corner) const { return corner >> index & 1; }
 
     // How far a corner moves, in half samples.
-    Wrapping32 displacement(int corner) const {
-        const Wrapping32 first = trajectory[0];
+    WrappingInt32 displacement(int corner) const {
+        const WrappingInt32 first = trajectory[0];
         if (corner == 3) return first + trajectory[1] + trajectory[2] + trajectory[3];
         return corner == 0 ? first : first + trajectory[corner];
     }
 
     // Where it lands, in half samples.
-    Wrapping32 warped(int corner) const { return 2 * (origin() + (isFar(corner) ? side() : 0)) + displacement(corner); }
+    WrappingInt32 warped(int corner) const {
+        return 2 * (origin() + (isFar(corner) ? side() : 0)) + displacement(corner);
+    }
 
     // Where corner 1 or 2 would land if it lay `grown` rather than `distance` samples from corner 0, in sixteenths.
-    Wrapping32 virtualPoint(int corner, int32_t distance, int32_t grown) const {
-        const Wrapping32 weighted = 8 * ((distance - grown) * displacement(0) + grown * displacement(corner));
+    WrappingInt32 virtualPoint(int corner, int32_t distance, int32_t grown) const {
+        const WrappingInt32 weighted = 8 * ((distance - grown) * displacement(0) + grown * displacement(corner));
         return 16 * (origin() + (isFar(corner) ? grown : 0)) + weighted.divideRounded(distance);
     }
 };
@@ -59,18 +61,18 @@ void prepareCommon(Spec& spec, const ZynRect& sprite, const ZynRect& vop, int fc
 }
 
 void prepareFirstPoint(Spec& spec, const Axis& axis) {
-    const Wrapping32 point = 8 * axis.warped(0);
+    const WrappingInt32 point = 8 * axis.warped(0);
     const int32_t steps = (point >> spec.stepBits()).value;
-    const Wrapping32 halved =
-        spec.spriteType == zynSpriteStatic ? (Wrapping32(steps) + 1) >> 1 : steps >> 1 | (steps & 1);
+    const WrappingInt32 halved =
+        spec.spriteType == zynSpriteStatic ? (WrappingInt32(steps) + 1) >> 1 : steps >> 1 | (steps & 1);
     spec.refPoint[axis.index] = point.value;
     spec.chromaRefPoint[axis.index] = (halved << spec.stepBits()).value;
 }
 
 // Writes the points of corner 1 or 2, and returns the way from the first point to the virtual one.
-std::array<Wrapping32, 2> prepareCorner(Spec& spec, const Axes& axes, int corner, int32_t distance, int32_t grown) {
+std::array<WrappingInt32, 2> prepareCorner(Spec& spec, const Axes& axes, int corner, int32_t distance, int32_t grown) {
     const auto prepare = [&](const Axis& axis) {
-        const Wrapping32 virtualPoint = axis.virtualPoint(corner, distance, grown);
+        const WrappingInt32 virtualPoint = axis.virtualPoint(corner, distance, grown);
         spec.refPoint[2 * corner + axis.index] = (8 * axis.warped(corner)).value;
         spec.virtualPoint[2 * (corner - 1) + axis.index] = virtualPoint.value;
         return virtualPoint - spec.refPoint[axis.index];
@@ -78,25 +80,25 @@ std::array<Wrapping32, 2> prepareCorner(Spec& spec, const Axes& axes, int corner
     return {prepare(axes[0]), prepare(axes[1])};
 }
 
-std::array<int32_t, 4> lanes(Wrapping32 first, Wrapping32 step = 0) {
+std::array<int32_t, 4> lanes(WrappingInt32 first, WrappingInt32 step = 0) {
     return tabulate<int32_t, 4>([&](int lane) { return (first + lane * step).value; });
 }
 
 void prepareAffine(Spec& spec, const Axes& axes, const ZynRect& vop) {
     spec.alpha = ceilLog2(vop.width);
     spec.widthPow2 = 1 << spec.alpha;
-    std::array<Wrapping32, 2> perColumn = prepareCorner(spec, axes, 1, vop.width, spec.widthPow2);
+    std::array<WrappingInt32, 2> perColumn = prepareCorner(spec, axes, 1, vop.width, spec.widthPow2);
 
     // Two points only turn and zoom, so the rows stay at right angles to the columns.
-    std::array<Wrapping32, 2> perRow = {0 - perColumn[1], perColumn[0]};
+    std::array<WrappingInt32, 2> perRow = {0 - perColumn[1], perColumn[0]};
     int exponent = spec.alpha;
     if (spec.numWarpingPoints == 3) {
         spec.beta = ceilLog2(vop.height);
         spec.heightPow2 = 1 << spec.beta;
         perRow = prepareCorner(spec, axes, 2, vop.height, spec.heightPow2);
         exponent = std::max(spec.alpha, spec.beta);
-        for (Wrapping32& change : perColumn) change = change << (exponent - spec.alpha);
-        for (Wrapping32& change : perRow) change = change << (exponent - spec.beta);
+        for (WrappingInt32& change : perColumn) change = change << (exponent - spec.alpha);
+        for (WrappingInt32& change : perRow) change = change << (exponent - spec.beta);
     }
 
     constexpr int kColumnIndexSum = 16 * (15 * 16 / 2);
@@ -123,8 +125,8 @@ Perspective perspectiveOf(const Axes& axes, const ZynRect& vop, int accuracy) {
     const auto p = cornersOf(axes[0]), q = cornersOf(axes[1]);
 
     // The products pass 32 bits for ordinary pictures.
-    const Wrapping64 skewP = p[0] - p[1] - p[2] + p[3], skewQ = q[0] - q[1] - q[2] + q[3];
-    const Wrapping64 rightP = p[1] - p[3], rightQ = q[1] - q[3], bottomP = p[2] - p[3], bottomQ = q[2] - q[3];
+    const WrappingInt64 skewP = p[0] - p[1] - p[2] + p[3], skewQ = q[0] - q[1] - q[2] + q[3];
+    const WrappingInt64 rightP = p[1] - p[3], rightQ = q[1] - q[3], bottomP = p[2] - p[3], bottomQ = q[2] - q[3];
     const auto g = double(((skewP * bottomQ - bottomP * skewQ) * vop.height).value);
     const auto h = double(((rightP * skewQ - skewP * rightQ) * vop.width).value);
     const auto determinant = double((rightP * bottomQ - bottomP * rightQ).value);
@@ -143,9 +145,9 @@ Perspective perspectiveOf(const Axes& axes, const ZynRect& vop, int accuracy) {
 }
 
 // The sum over a macroblock of one coordinate's warped positions relative to the first point, in warp steps.
-Wrapping32 sumOfPositions(const Spec& spec, int axis, int32_t x, int32_t y) {
+WrappingInt32 sumOfPositions(const Spec& spec, int axis, int32_t x, int32_t y) {
     const auto pick = [&](const auto& f, const auto& g) { return load<16>(axis == 0 ? f.data() : g.data()); };
-    const Wrapping32 perColumn = axis == 0 ? spec.colF : spec.colG, perRow = axis == 0 ? spec.rowF : spec.rowG;
+    const WrappingInt32 perColumn = axis == 0 ? spec.colF : spec.colG, perRow = axis == 0 ? spec.rowF : spec.rowG;
     const __m128i nextColumns = pick(spec.laneStep4F, spec.laneStep4G), nextRow = pick(spec.laneRowF, spec.laneRowG);
     const __m128i shift = _mm_cvtsi32_si128(spec.shift);
     __m128i rowStart = _mm_add_epi32(splat32((perColumn * x + perRow * y + spec.halfShift).value),
@@ -164,12 +166,12 @@ Wrapping32 sumOfPositions(const Spec& spec, int axis, int32_t x, int32_t y) {
 int16_t globalMotion(const Spec& spec, int axis, int32_t x, int32_t y) {
     if (spec.numWarpingPoints == 0) return 0;
     const int quarterSample = spec.quarterSample & 1;
-    const Wrapping32 firstMotion = spec.refPoint[axis] - 16 * Wrapping32(axis == 0 ? spec.vopX : spec.vopY);
-    Wrapping32 motion = firstMotion >> (3 - quarterSample);
+    const WrappingInt32 firstMotion = spec.refPoint[axis] - 16 * WrappingInt32(axis == 0 ? spec.vopX : spec.vopY);
+    WrappingInt32 motion = firstMotion >> (3 - quarterSample);
     if (spec.numWarpingPoints > 1) {
-        const Wrapping32 offset =
-            (firstMotion >> spec.stepBits()) - spec.stepsPerSample() * Wrapping32(axis == 0 ? x : y);
-        const Wrapping32 sum = 256 * offset - spec.blockBias + sumOfPositions(spec, axis, x, y);
+        const WrappingInt32 offset =
+            (firstMotion >> spec.stepBits()) - spec.stepsPerSample() * WrappingInt32(axis == 0 ? x : y);
+        const WrappingInt32 sum = 256 * offset - spec.blockBias + sumOfPositions(spec, axis, x, y);
         motion = sum.shiftRounded(spec.warpingAccuracy + 8 - quarterSample);
     }
     return int16_t(std::clamp(motion.value, spec.mvMin, spec.mvMax));

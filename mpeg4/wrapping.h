@@ -9,31 +9,31 @@ namespace zyn::mpeg4 {
 
 // One wrapping operand makes an operation wrap. A shift by the whole width or more moves every bit out.
 template <class Signed>
-struct Wrapping {
+struct WrappingInt {
     using Unsigned = std::make_unsigned_t<Signed>;
     static constexpr uint32_t kBits = 8 * sizeof(Signed);
 
-    constexpr Wrapping(Signed from) : value(from) {}
+    constexpr WrappingInt(Signed from) : value(from) {}
 
-    friend constexpr Wrapping operator+(Wrapping a, Wrapping b) { return Signed(Unsigned(a.value) + b.value); }
-    friend constexpr Wrapping operator-(Wrapping a, Wrapping b) { return Signed(Unsigned(a.value) - b.value); }
-    friend constexpr Wrapping operator*(Wrapping a, Wrapping b) { return Signed(Unsigned(a.value) * b.value); }
-    constexpr Wrapping operator<<(uint32_t count) const { return count < kBits ? value << count : 0; }
-    constexpr Wrapping operator>>(uint32_t count) const { return value >> std::min(count, kBits - 1); }
+    friend constexpr WrappingInt operator+(WrappingInt a, WrappingInt b) { return Signed(Unsigned(a.value) + b.value); }
+    friend constexpr WrappingInt operator-(WrappingInt a, WrappingInt b) { return Signed(Unsigned(a.value) - b.value); }
+    friend constexpr WrappingInt operator*(WrappingInt a, WrappingInt b) { return Signed(Unsigned(a.value) * b.value); }
+    constexpr WrappingInt operator<<(uint32_t count) const { return count < kBits ? value << count : 0; }
+    constexpr WrappingInt operator>>(uint32_t count) const { return value >> std::min(count, kBits - 1); }
 
     // Both round to the nearest integer, halves away from zero. `divisor` and `count` are positive.
-    constexpr Wrapping divideRounded(Signed divisor) const {
+    constexpr WrappingInt divideRounded(Signed divisor) const {
         return (value < 0 ? *this - divisor / 2 : *this + divisor / 2).value / divisor;
     }
-    constexpr Wrapping shiftRounded(uint32_t count) const {
-        return (*this + (Wrapping(1) << (count - 1)) - (value < 0)) >> count;
+    constexpr WrappingInt shiftRounded(uint32_t count) const {
+        return (*this + (WrappingInt(1) << (count - 1)) - (value < 0)) >> count;
     }
 
     Signed value;
 };
 
-using Wrapping32 = Wrapping<int32_t>;
-using Wrapping64 = Wrapping<int64_t>;
+using WrappingInt32 = WrappingInt<int32_t>;
+using WrappingInt64 = WrappingInt<int64_t>;
 
 // The exponent of the smallest power of two that is not below a positive `size`.
 constexpr int ceilLog2(int32_t size) { return int(std::bit_width(uint32_t(size) - 1)); }

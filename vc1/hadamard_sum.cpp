@@ -1,26 +1,14 @@
 // The 8x8 Hadamard transform of a block, with the sum of its magnitudes.
+#include "core/hadamard.h"
 #include "core/transpose.h"
 #include "zynvc/vc1.h"
 
 namespace zyn::vc1 {
 namespace {
 
-// Down the columns. Every stage saturates, so the order of the stages is part of the result.
-ZYN_INLINE Vectors<8> saturatingHadamard(Vectors<8> rows) {
-    ZYN_UNROLL
-    for (int stage = 0; stage < 3; ++stage) {
-        const int distance = 1 << stage;
-        const Vectors<8> inputs = rows;
-        ZYN_UNROLL
-        for (int i = 0; i < 8; ++i)
-            rows[i] = i & distance ? _mm_subs_epi16(inputs[i ^ distance], inputs[i])
-                                   : _mm_adds_epi16(inputs[i], inputs[i ^ distance]);
-    }
-    return rows;
-}
-
+// Every stage saturates, so the order of the stages is part of the result.
 ZYN_INLINE uint32_t transformAndSum(const Vectors<8>& rows, int16_t* destination) {
-    const Vectors<8> coefficients = saturatingHadamard(transpose16(saturatingHadamard(transpose16(rows))));
+    const Vectors<8> coefficients = hadamard<Saturating16>(transpose16(hadamard<Saturating16>(transpose16(rows))));
     storeBlock(destination, coefficients);
     __m128i columnSums = zero();
     ZYN_UNROLL

@@ -73,7 +73,7 @@ ZYN_INLINE Vectors<Count> scaleDcValues(Vectors<Count> values, int32_t scale, ui
 // Adds the residual of a plane that has a DC block of its own.
 template <class Grid, Leaves Left, class Record, class Coeff, class Sample, class ScaleDc>
 ZYN_INLINE void addPlaneResidual(const Record& plane, Coeff* dc, SampleRange<Sample> range, ScaleDc scaleDc) {
-    using Lanes = std::conditional_t<sizeof(Coeff) == 2, Wrapping16, Wrapping32>;
+    using Lanes = WrappingOf<Coeff>;
     const uint32_t coded = coded4x4<Grid>(plane);
     if (isBypassed(plane))
         addBypassedWithDc<Grid, Leaves::levelsAndDc>(plane.ppCoeffs, rowsOf(plane), dc, coded, range);

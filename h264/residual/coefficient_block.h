@@ -11,12 +11,6 @@ inline constexpr int kMaxLumaQPOf = sizeof(Coeff) == 2 ? kMaxQP : kMaxHighQP;
 template <class Coeff>
 inline constexpr int kMaxChromaQPOf = sizeof(Coeff) == 2 ? kMaxChromaQP : kMaxHighChromaQP;
 
-// 32-bit lanes always wrap.
-template <class Coeff>
-using WrappingOf = std::conditional_t<sizeof(Coeff) == 2, Wrapping16, Wrapping32>;
-template <class Coeff>
-using SaturatingOf = std::conditional_t<sizeof(Coeff) == 2, Saturating16, Wrapping32>;
-
 // The DC block of 4:2:2 chroma is quantised more coarsely than the rest (ITU-T H.264, 8.5.11.2).
 inline constexpr int kChroma422DcQPOffset = 3;
 

@@ -78,7 +78,7 @@ ZYN_INLINE int32_t gradientOfColumn(Rows<Sample> column) {
 // Values are in 1/32 of a sample: below 2^15 in magnitude for 8-bit samples, and below 2^23 for 16-bit ones.
 template <int Width, int Height, class Sample>
 ZYN_INLINE void predictPlane(Rows<Sample> block, SampleRange<Sample> range) {
-    using Lanes = std::conditional_t<sizeof(Sample) == 1, Wrapping16, Wrapping32>;
+    using Lanes = WrappingOf<CoeffOf<Sample>>;
     constexpr int kLanes = 8 / sizeof(Sample), kPerRow = Width / kLanes, kRowsPerPass = kPerRow == 1 ? 2 : 1;
     constexpr auto splat = sizeof(Sample) == 1 ? splat16 : splat32;
     const int32_t b = slopeOf<Width>(gradientOfRow<Width>(block[-1]));

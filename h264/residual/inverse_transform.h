@@ -1,41 +1,15 @@
 // The inverse 4x4 and 8x8 transforms (H.264 8.5.12.2 and 8.5.13.2) and the DC transforms, on blocks held in registers
-// in raster order. `Lanes` says how wide the values are and what a sum does when it overflows.
+// in raster order.
 #pragma once
 
+#include "core/lanes.h"
 #include "core/transpose.h"
 
 namespace zyn::h264 {
 
-struct Wrapping16 {
-    using Value = int16_t;
-    static ZYN_INLINE __m128i add(__m128i a, __m128i b) { return _mm_add_epi16(a, b); }
-    static ZYN_INLINE __m128i subtract(__m128i a, __m128i b) { return _mm_sub_epi16(a, b); }
-    static ZYN_INLINE __m128i shiftRight(__m128i v, int count) { return _mm_srai_epi16(v, count); }
-};
-
-struct Saturating16 {
-    using Value = int16_t;
-    static ZYN_INLINE __m128i add(__m128i a, __m128i b) { return _mm_adds_epi16(a, b); }
-    static ZYN_INLINE __m128i subtract(__m128i a, __m128i b) { return _mm_subs_epi16(a, b); }
-    static ZYN_INLINE __m128i shiftRight(__m128i v, int count) { return _mm_srai_epi16(v, count); }
-};
-
-struct Wrapping32 {
-    using Value = int32_t;
-    static ZYN_INLINE __m128i add(__m128i a, __m128i b) { return _mm_add_epi32(a, b); }
-    static ZYN_INLINE __m128i subtract(__m128i a, __m128i b) { return _mm_sub_epi32(a, b); }
-    static ZYN_INLINE __m128i shiftRight(__m128i v, int count) { return _mm_srai_epi32(v, count); }
-};
-
 // The vectors that hold `Count` values.
 template <class Value, int Count>
 using Block = Vectors<(Count * sizeof(Value) + 15) / 16>;
-
-// {a + b, a - b}
-template <class Lanes>
-ZYN_INLINE Halves sumAndDifference(__m128i a, __m128i b) {
-    return {Lanes::add(a, b), Lanes::subtract(a, b)};
-}
 
 // 4x4 blocks
 

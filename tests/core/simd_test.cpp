@@ -33,8 +33,8 @@ TEST(Simd, HadamardIsInNaturalOrder) {
             sum += input(x, j) * int64_t{std::popcount(unsigned(y & j)) % 2 ? -1 : 1};
         return sum;
     };
-    expectLanes<int16_t, 8>([](auto rows) { return hadamard<16>(rows); }, sums);
-    expectLanes<int32_t, 4>([](auto rows) { return hadamard<32>(rows); }, sums);
+    expectLanes<int16_t, 8>([](auto rows) { return hadamard<Wrapping16>(rows); }, sums);
+    expectLanes<int32_t, 4>([](auto rows) { return hadamard<Wrapping32>(rows); }, sums);
 }
 
 }  // namespace
