@@ -8,13 +8,12 @@ namespace {
 // The heights of a macroblock's chroma.
 constexpr int k420 = 8, k422 = 16;
 
-// The DC block of 4:2:2 chroma is quantised more coarsely than the AC blocks (H.264 8.5.11.2).
-constexpr uint32_t kDcQPOffset = 3;
-
 // The level scales of 4:2:2 DC blocks.
 struct DcScales {
     int32_t cb, cr;
 };
+
+ZYN_INLINE ScaleShifts shiftsOfDc422(uint32_t qp) { return {qp + kChroma422DcQPOffset, kUnitShiftDc}; }
 
 // Transforms and scales a DC block.
 template <int Height, class Record, size_t Count>
@@ -23,10 +22,10 @@ ZYN_INLINE Vectors<Count> scaledDc(const Vectors<Count>& levels, const Record& p
         const __m128i products = _mm_mullo_epi32(transformDc2x2<Wrapping32>(levels[0]), splat32(plane.levelScale[0]));
         return {_mm_srai_epi32(_mm_slli_epi32(products, int(uint32_t(plane.QP) / 6)), kUnitShiftDc2x2)};
     } else if constexpr (std::is_same_v<Record, ZynHighReconstructionPlane>) {
-        return scaleDcValues(transformDc2x4<Wrapping32>(levels), dcScale, plane.QP + kDcQPOffset);
+        return scaleDc32(transformDc2x4<Wrapping32>(levels), dcScale, shiftsOfDc422(plane.QP));
     } else {
         const Halves wide = widen16s(transformDc2x4<Wrapping16>(levels)[0]);
-        const Vectors<2> values = scaleDcValues<2>({wide.low, wide.high}, dcScale, plane.QP + kDcQPOffset);
+        const Vectors<2> values = scaleDc32<2>({wide.low, wide.high}, dcScale, shiftsOfDc422(plane.QP));
         return {truncate16({values[0], values[1]})};
     }
 }

@@ -87,7 +87,7 @@ ZynStatus zyniReconstructLumaIntra16x16_H264High_32s16u_IP1R(const ZynHighRecons
     if (const ZynStatus status = predictLuma16x16(rowsOf(plane), intraMode, availabilityOf(edgeFlags), range))
         return status;
     addPlaneResidual<Grid, Leaves::residualOrLoneDc>(plane, takeDcBlock<Grid>(plane), range, [&](const Vectors<4>& dc) {
-        return scaleDcValues(transformDc4x4<Wrapping32>(dc), plane.levelScale[0], plane.QP);
+        return scaleDc32(transformDc4x4<Wrapping32>(dc), plane.levelScale[0], ScaleShifts(plane.QP, kUnitShiftDc));
     });
     return zynStatusOk;
 }

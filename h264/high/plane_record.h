@@ -61,15 +61,6 @@ ZYN_INLINE uint32_t coded4x4(const Record& plane) {
     return plane.codedBlockMask >> 1 & Grid::kAll;
 }
 
-// Scales a transformed luma or 4:2:2 chroma DC block.
-template <size_t Count>
-ZYN_INLINE Vectors<Count> scaleDcValues(Vectors<Count> values, int32_t scale, uint32_t qp) {
-    const ScaleShifts shifts(qp, kUnitShiftDc);
-    ZYN_UNROLL
-    for (__m128i& v : values) v = shifts.apply(_mm_mullo_epi32(v, splat32(scale)));
-    return values;
-}
-
 // Adds the residual of a plane that has a DC block of its own.
 template <class Grid, Leaves Left, class Record, class Coeff, class Sample, class ScaleDc>
 ZYN_INLINE void addPlaneResidual(const Record& plane, Coeff* dc, SampleRange<Sample> range, ScaleDc scaleDc) {

@@ -10,7 +10,8 @@ using Grid = BlockGrid<4, 8, 8>;
 
 // Transforms a DC block, and takes each value f to (f * scale) >> right, saturated.
 ZYN_INLINE __m128i ownTransformDequantChromaDC_H264_16s(__m128i levels, int16_t scale, int right) {
-    const __m128i values = _mm_srai_epi32(productsWith(transformDc2x2<Saturating16>(levels), scale).low, right);
+    const Halves products = multiplyWide16s(transformDc2x2<Saturating16>(levels), splat16(scale));
+    const __m128i values = _mm_srai_epi32(products.low, right);
     return pack16s({values, values});
 }
 

@@ -11,9 +11,6 @@ inline constexpr int kMaxLumaQPOf = sizeof(Coeff) == 2 ? kMaxQP : kMaxHighQP;
 template <class Coeff>
 inline constexpr int kMaxChromaQPOf = sizeof(Coeff) == 2 ? kMaxChromaQP : kMaxHighChromaQP;
 
-// The DC block of 4:2:2 chroma is quantised more coarsely than the rest (ITU-T H.264, 8.5.11.2).
-inline constexpr int kChroma422DcQPOffset = 3;
-
 ZYN_INLINE const int16_t* levelScaleOrFlat(const int16_t* levelScale, int qp) {
     return levelScale ? levelScale : ownH264LevelScaleFlat4x4[ownH264QPDivMod6[qp].mod6].data();
 }

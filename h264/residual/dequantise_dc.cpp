@@ -14,16 +14,7 @@ ZYN_INLINE __m128i scaleDc2x2(__m128i f, int scale, int qp) {
 template <class Coeff, size_t Count>
 ZYN_INLINE Vectors<Count> scaleDc(Vectors<Count> f, int16_t scale, int qp) {
     const ScaleShifts shifts(qp, kUnitShiftDc);
-    ZYN_UNROLL
-    for (__m128i& v : f) {
-        if constexpr (sizeof(Coeff) == 2) {
-            const Halves products = productsWith(v, scale);
-            v = truncate16({shifts.apply(products.low), shifts.apply(products.high)});
-        } else {
-            v = shifts.apply(_mm_mullo_epi32(v, splat32(scale)));
-        }
-    }
-    return f;
+    return sizeof(Coeff) == 2 ? scaleDc16<truncate16>(f, scale, shifts) : scaleDc32(f, scale, shifts);
 }
 
 template <int Count, class Coeff>

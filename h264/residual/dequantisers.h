@@ -95,14 +95,28 @@ private:
     Block<int32_t, Side * Side> factors_;
 };
 
-// The 32-bit products of 16-bit values with one 16-bit scale.
-ZYN_INLINE Halves productsWith(__m128i values, int16_t scale) {
-    return interleave16(_mm_mullo_epi16(values, splat16(scale)), _mm_mulhi_epi16(values, splat16(scale)));
-}
-
 // The low 16 bits of 32-bit lanes.
 ZYN_INLINE __m128i truncate16(Halves longs) {
     return pack16u({_mm_blend_epi16(longs.low, zero(), 0xAA), _mm_blend_epi16(longs.high, zero(), 0xAA)});
+}
+
+// Scales a transformed luma or 4:2:2 chroma DC block of 32-bit values.
+template <size_t Count>
+ZYN_INLINE Vectors<Count> scaleDc32(Vectors<Count> values, int32_t scale, ScaleShifts shifts) {
+    ZYN_UNROLL
+    for (__m128i& v : values) v = shifts.apply(_mm_mullo_epi32(v, splat32(scale)));
+    return values;
+}
+
+// The same for 16-bit values. `Narrow` brings the results back to that width.
+template <__m128i (*Narrow)(Halves), size_t Count>
+ZYN_INLINE Vectors<Count> scaleDc16(Vectors<Count> values, int16_t scale, ScaleShifts shifts) {
+    ZYN_UNROLL
+    for (__m128i& v : values) {
+        const Halves products = multiplyWide16s(v, splat16(scale));
+        v = Narrow({shifts.apply(products.low), shifts.apply(products.high)});
+    }
+    return values;
 }
 
 }  // namespace zyn::h264

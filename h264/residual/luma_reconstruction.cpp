@@ -105,13 +105,7 @@ int16_t* takeLumaDc(int16_t** cursor, ZynH264CodedBlockMask mask) {
 
 // Transforms and scales a luma DC block. Results saturate.
 ZYN_INLINE Vectors<2> ownTransformDequantLumaDC_H264_16s(const Vectors<2>& levels, int16_t scale, ScaleShifts shifts) {
-    Vectors<2> values = transformDc4x4<Saturating16>(levels);
-    ZYN_UNROLL
-    for (__m128i& v : values) {
-        const Halves products = productsWith(v, scale);
-        v = pack16s({shifts.apply(products.low), shifts.apply(products.high)});
-    }
-    return values;
+    return scaleDc16<pack16s>(transformDc4x4<Saturating16>(levels), scale, shifts);
 }
 
 }  // namespace

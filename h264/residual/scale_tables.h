@@ -9,6 +9,9 @@ namespace zyn::h264 {
 inline constexpr int kMaxQP = 51, kMaxChromaQP = 39;
 inline constexpr int kMaxHighQP = 87, kMaxHighChromaQP = 75;
 
+// The DC block of 4:2:2 chroma is quantised more coarsely than the rest (ITU-T H.264, 8.5.11.2).
+inline constexpr int kChroma422DcQPOffset = 3;
+
 // The step doubles with every six QPs: `div6` is a shift, and `mod6` picks a row of factors.
 struct SplitQP {
     uint8_t div6, mod6;
