@@ -72,4 +72,31 @@ private:
     Halves above_{};  // the previous reference row, or its pair sums
 };
 
+// Yields the rows of the average of two predictions, which rounds up however those round.
+template <int Width, HalfPel Forward, HalfPel Backward, int Distance = 1>
+class TwoWayPredictor {
+public:
+    ZYN_INLINE TwoWayPredictor(Rows<const uint8_t> forward, ZynRoundingControl forwardRounding,
+                               Rows<const uint8_t> backward, ZynRoundingControl backwardRounding)
+        : forward_(forward, forwardRounding), backward_(backward, backwardRounding) {}
+    ZYN_INLINE TwoWayPredictor(Rows<const uint8_t> forward, Rows<const uint8_t> backward, ZynRoundingControl rounding)
+        : TwoWayPredictor(forward, rounding, backward, rounding) {}
+
+    ZYN_INLINE __m128i nextRow() { return _mm_avg_epu8(forward_.nextRow(), backward_.nextRow()); }
+
+    // Averages in the form that the two predictions come in: words from four samples, else bytes.
+    ZYN_INLINE Halves nextRowWidened() {
+        if constexpr (Forward == HalfPel::both || Backward == HalfPel::both) {
+            const Halves a = forward_.nextRowWidened(), b = backward_.nextRowWidened();
+            return {_mm_avg_epu16(a.low, b.low), _mm_avg_epu16(a.high, b.high)};
+        } else {
+            return widen(nextRow());
+        }
+    }
+
+private:
+    HalfPelPredictor<Width, Forward, Distance> forward_;
+    HalfPelPredictor<Width, Backward, Distance> backward_;
+};
+
 }  // namespace zyn

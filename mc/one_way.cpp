@@ -1,6 +1,7 @@
 // Motion compensation from one reference, and the plain residual adds.
 #include "mc/block_copy.h"
 #include "mc/compensation.h"
+#include "mc/modes.h"
 #include "zynvc/mc.h"
 
 namespace zyn {
@@ -21,10 +22,10 @@ ZynStatus ownMC_8u(Rows<const uint8_t> reference, Argument<typename Format::Resi
     return zynStatusOk;
 }
 
-// Slot 2 * (mcType >> 2) + rounding.
+// Slot 2 * oneWaySlot() + rounding.
 template <class Format, int Height>
 constexpr auto ownMCKernelTable = generateTable<8>([](auto slot) {
-    return &ownMC_8u<Format, Height, halfPelOfType(2 * slot), roundingOfSlot(slot)>;
+    return &ownMC_8u<Format, Height, halfPelOfType(forwardTypeOfSlot(slot / 2)), roundingOfSlot(slot)>;
 });
 
 template <class Format, int Height>
@@ -38,7 +39,7 @@ ZYN_INLINE ZynStatus compensate(Rows<const uint8_t> reference, typename Format::
                                          {Format::kWidth, Height}, rounding);
     }
     const int tiesDown = type == zynMCHalfPelHorVer ? Format::fourSampleRounding(rounding) : rounding & 1;
-    return ownMCKernelTable<Format, Height>[type / 2 + tiesDown](reference, residual, destination);
+    return ownMCKernelTable<Format, Height>[2 * oneWaySlot(type) + tiesDown](reference, residual, destination);
 }
 
 template <class NextResidual>

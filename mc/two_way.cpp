@@ -1,5 +1,6 @@
 // Motion compensation from a forward and a backward reference.
 #include "mc/compensation.h"
+#include "mc/modes.h"
 #include "zynvc/mc.h"
 
 namespace zyn {
@@ -15,17 +16,6 @@ struct TwoWayBlock {
 
 constexpr bool averagesTwo(HalfPel position) { return isHorizontal(position) != isVertical(position); }
 
-// Averages in the form that the two predictions come in: words from four samples, else bytes.
-template <HalfPel Forward, HalfPel Backward>
-ZYN_INLINE Halves nextAverage(auto& forward, auto& backward) {
-    if constexpr (Forward == HalfPel::both || Backward == HalfPel::both) {
-        const Halves a = forward.nextRowWidened(), b = backward.nextRowWidened();
-        return {_mm_avg_epu16(a.low, b.low), _mm_avg_epu16(a.high, b.high)};
-    } else {
-        return widen(_mm_avg_epu8(forward.nextRow(), backward.nextRow()));
-    }
-}
-
 // Each row is predicted before it is stored, so the destination may be one of the references.
 template <class Format, HalfPel Forward, HalfPel Backward, ZynRoundingControl TwoSampleRounding>
 ZynStatus ownMCB_8u(Rows<const uint8_t> forwardRows, Rows<const uint8_t> backwardRows,
@@ -34,21 +24,21 @@ ZynStatus ownMCB_8u(Rows<const uint8_t> forwardRows, Rows<const uint8_t> backwar
     auto rounding = [&](HalfPel position) {
         return averagesTwo(position) ? TwoSampleRounding : block.fourSampleRounding;
     };
-    HalfPelPredictor<Format::kWidth, Forward, Format::kDistance> forward(forwardRows, rounding(Forward));
-    HalfPelPredictor<Format::kWidth, Backward, Format::kDistance> backward(backwardRows, rounding(Backward));
+    TwoWayPredictor<Format::kWidth, Forward, Backward, Format::kDistance> predictor(forwardRows, rounding(Forward),
+                                                                                    backwardRows, rounding(Backward));
     do {
         ZYN_UNROLL
         for (int row = 0; row < 2; ++row)
-            storeSum<Format::kWidth>(block.destination.next(), nextAverage<Forward, Backward>(forward, backward),
-                                     block.residual.nextRow());
+            storeSum<Format::kWidth>(block.destination.next(), predictor.nextRowWidened(), block.residual.nextRow());
     } while (block.height -= 2);
     return zynStatusOk;
 }
 
-// Slot 8 * (mcTypeB >> 2) + 2 * (mcTypeF >> 2) + rounding. Two slots with no two-sample average share a kernel.
+// Slot 2 * twoWaySlot() + rounding. Two slots with no two-sample average share a kernel.
 template <class Format>
 constexpr auto ownMCBKernelTable = generateTable<32>([](auto slot) {
-    constexpr HalfPel kForward = halfPelOfType(2 * slot), kBackward = halfPelOfType(slot / 2);
+    constexpr HalfPel kForward = halfPelOfType(forwardTypeOfSlot(slot / 2));
+    constexpr HalfPel kBackward = halfPelOfType(backwardTypeOfSlot(slot / 2));
     constexpr ZynRoundingControl kRounding = averagesTwo(kForward) || averagesTwo(kBackward) ? slot % 2 : 0;
     return &ownMCB_8u<Format, kForward, kBackward, kRounding>;
 });
@@ -64,7 +54,7 @@ ZYN_INLINE ZynStatus compensate(Rows<const uint8_t> forward, ZynMCPredictionType
             return compensateAnyRounding({forward, forwardType}, Reference{backward, backwardType}, residual.rows,
                                          destination, {Format::kWidth, Height}, rounding);
     }
-    const int slot = (backwardType & zynMCHalfPelHorVer) * 2 + (forwardType & zynMCHalfPelHorVer) / 2 + (rounding & 1);
+    const int slot = 2 * twoWaySlot(forwardType, backwardType) + (rounding & 1);
     return ownMCBKernelTable<Format>[slot](forward, backward,
                                            {residual, destination, Height, Format::fourSampleRounding(rounding)});
 }

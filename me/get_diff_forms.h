@@ -2,7 +2,7 @@
 // Kernels return zynStatusOk, so that an export can end in a jump to one.
 #pragma once
 
-#include "me/modes.h"
+#include "mc/modes.h"
 
 namespace zyn {
 

@@ -2,23 +2,9 @@
 #pragma once
 
 #include "mc/half_pel.h"
-#include "me/modes.h"
+#include "mc/modes.h"
 
 namespace zyn {
-
-// Yields the rows of the average of two predictions, which rounds up whatever `rounding` is.
-template <int Width, HalfPel Forward, HalfPel Backward, int Distance = 1>
-class TwoWayPredictor {
-public:
-    ZYN_INLINE TwoWayPredictor(Rows<const uint8_t> forward, Rows<const uint8_t> backward, ZynRoundingControl rounding)
-        : forward_(forward, rounding), backward_(backward, rounding) {}
-
-    ZYN_INLINE __m128i nextRow() { return _mm_avg_epu8(forward_.nextRow(), backward_.nextRow()); }
-
-private:
-    HalfPelPredictor<Width, Forward, Distance> forward_;
-    HalfPelPredictor<Width, Backward, Distance> backward_;
-};
 
 // The kernels `entry(position)` in the order of oneWaySlot().
 template <class Entry>
