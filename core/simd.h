@@ -205,6 +205,9 @@ ZYN_INLINE __m128i selectBytes(__m128i mask, __m128i ifSet, __m128i ifClear) {
     return _mm_blendv_epi8(ifClear, ifSet, mask);
 }
 
+// All ones in the signed 16-bit lanes that are below `limit`.
+ZYN_INLINE __m128i below16s(__m128i v, int limit) { return _mm_cmpgt_epi16(splat16(limit), v); }
+
 ZYN_INLINE __m128i absDiff8u(__m128i a, __m128i b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); }
 ZYN_INLINE __m128i absDiff16u(__m128i a, __m128i b) { return _mm_or_si128(_mm_subs_epu16(a, b), _mm_subs_epu16(b, a)); }
 

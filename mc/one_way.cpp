@@ -1,4 +1,4 @@
-// Motion compensation from one reference, and the plain residual adds.
+// Motion compensation from one reference.
 #include "mc/block_copy.h"
 #include "mc/compensation.h"
 #include "mc/modes.h"
@@ -40,18 +40,6 @@ ZYN_INLINE ZynStatus compensate(Rows<const uint8_t> reference, typename Format::
     }
     const int tiesDown = type == zynMCHalfPelHorVer ? Format::fourSampleRounding(rounding) : rounding & 1;
     return ownMCKernelTable<Format, Height>[2 * oneWaySlot(type) + tiesDown](reference, residual, destination);
-}
-
-template <class NextResidual>
-ZYN_INLINE ZynStatus ownAdd8x8_16s8u_C1IR(Rows<uint8_t> block, NextResidual nextResidual) {
-    ZYN_UNROLL
-    for (int y = 0; y < 8; y += 2) {
-        uint8_t *upper = block.next(), *lower = block.next();
-        const Halves sums = {_mm_adds_epi16(loadWidened<8>(upper), nextResidual()),
-                             _mm_adds_epi16(loadWidened<8>(lower), nextResidual())};
-        storePair<8>(upper, lower, pack8u(sums));
-    }
-    return zynStatusOk;
 }
 
 }  // namespace
@@ -155,15 +143,4 @@ ZynStatus zyniAdd8x8HP_16s8u_C1RS(const int16_t* pSrc, int32_t srcStep, const ui
     const ZynMCPredictionType type =
         (acc & zynHalfPelHor) * zynMCHalfPelHor + (acc & zynHalfPelVer) / 2 * zynMCHalfPelVer;
     return compensate<Planar<8>, 8>({pRef, refStep}, {{pSrc, srcStep}}, {pDst, dstStep}, type, rounding);
-}
-
-ZynStatus zyniAdd8x8_16s8u_C1IRS(const int16_t* pSrc, int32_t srcStep, uint8_t* pSrcDst, int32_t srcDstStep) {
-    if (anyNull(pSrc, pSrcDst)) return zynStatusNullPointer;
-    PackedResidual<8> residual{{pSrc, srcStep}};
-    return ownAdd8x8_16s8u_C1IR({pSrcDst, srcDstStep}, [&] { return residual.nextRow().low; });
-}
-
-ZynStatus zyniAddC8x8_16s8u_C1IR(int16_t value, uint8_t* pSrcDst, int32_t srcDstStep) {
-    if (anyNull(pSrcDst)) return zynStatusNullPointer;
-    return ownAdd8x8_16s8u_C1IR({pSrcDst, srcDstStep}, [&] { return splat16(value); });
 }

@@ -1,44 +1,11 @@
-// The H.261 loop filter, and the H.263 block-boundary and deblocking filters.
-#include "core/samples.h"
+// The in-loop deblocking filter of ITU-T H.263, Annex J.
 #include "core/transpose.h"
 #include "zynvc/mpeg4/picture.h"
 
 namespace zyn::mpeg4 {
 namespace {
 
-// H.261, 3.2.3: 1-2-1 in both directions. On the block's rim a sample stands in for both its neighbours.
-void filterLoop(Rows<const uint8_t> source, Rows<uint8_t> destination) {
-    const __m128i neighbours = _mm_setr_epi8(0, 0, 0, 2, 1, 3, 2, 4, 3, 5, 4, 6, 5, 7, 7, 7);
-    Vectors<8> across = loadRows<8, 8>(source);
-    ZYN_UNROLL
-    for (__m128i& row : across)
-        row = _mm_add_epi16(_mm_maddubs_epi16(_mm_shuffle_epi8(row, neighbours), splat8(1)),
-                            _mm_slli_epi16(widenLow(row), 1));
-    const auto down = [&](int y) {
-        if (y == 0 || y == 7) return roundShift16<2>(across[y]);
-        return roundShift16<4>(
-            _mm_add_epi16(_mm_add_epi16(across[y - 1], across[y]), _mm_add_epi16(across[y], across[y + 1])));
-    };
-    ZYN_UNROLL
-    for (int y = 0; y < 8; y += 2) storePacked<8>(destination.at(0, y), pack8u({down(y), down(y + 1)}));
-}
-
-void blendHorizontalBoundary(Rows<uint8_t> edge) {
-    const __m128i above = load<16>(edge[-1]), below = load<16>(edge[0]);
-    store<16>(edge[-1], blendThreeToOne(above, below));
-    store<16>(edge[0], blendThreeToOne(below, above));
-}
-
-void blendVerticalBoundary(Rows<uint8_t> edge) {
-    ZYN_UNROLL
-    for (int y = 0; y < 16; y += 4) {
-        const __m128i pairs = loadPacked<2, 4>(edge.at(-1, y));
-        const __m128i swapped = _mm_or_si128(_mm_slli_epi16(pairs, 8), _mm_srli_epi16(pairs, 8));
-        storePacked<2, 4>(edge.at(-1, y), blendThreeToOne(pairs, swapped));
-    }
-}
-
-// H.263 Table J.2, by QP.
+// Table J.2, by QP.
 constexpr int32_t kStrengths[32] = {0, 1, 1, 2, 2, 3, 3, 4,  4,  4,  5,  5,  6,  6,  7,  7,
                                     7, 8, 8, 8, 9, 9, 9, 10, 10, 10, 11, 11, 11, 12, 12, 12};
 
@@ -50,7 +17,7 @@ struct Deblocked {
     __m128i outer, inner;
 };
 
-// H.263 Annex J.3 on the samples p1 p0 | q0 q1 of eight positions, in 16-bit lanes. Its divisions truncate toward
+// Filters the samples p1 p0 | q0 q1 of eight positions, in 16-bit lanes. Its divisions truncate toward
 // zero, so they are done on magnitudes.
 ZYN_INLINE Deblocked deblock(__m128i p1, __m128i p0, __m128i q0, __m128i q1, int strength) {
     const __m128i outerStep = _mm_sub_epi16(p1, q1);
@@ -84,24 +51,6 @@ ZYN_INLINE void deblockVerticalEdge(Rows<uint8_t> edge, int strength) {
 
 using namespace zyn;
 using namespace zyn::mpeg4;
-
-ZynStatus zyniFilter8x8_H261_8u_C1R(const uint8_t* pSrc, int32_t srcStep, uint8_t* pDst, int32_t dstStep) {
-    if (anyNull(pSrc, pDst)) return zynStatusNullPointer;
-    filterLoop({pSrc, srcStep}, {pDst, dstStep});
-    return zynStatusOk;
-}
-
-ZynStatus zyniFilterBlockBoundaryHorEdge_H263_8u_C1IR(uint8_t* pSrcDst, int32_t srcDstStep) {
-    if (anyNull(pSrcDst)) return zynStatusNullPointer;
-    blendHorizontalBoundary({pSrcDst, srcDstStep});
-    return zynStatusOk;
-}
-
-ZynStatus zyniFilterBlockBoundaryVerEdge_H263_8u_C1IR(uint8_t* pSrcDst, int32_t srcDstStep) {
-    if (anyNull(pSrcDst)) return zynStatusNullPointer;
-    blendVerticalBoundary({pSrcDst, srcDstStep});
-    return zynStatusOk;
-}
 
 ZynStatus zyniFilterDeblocking8x8HorEdge_H263_8u_C1IR(uint8_t* pSrcDst, int32_t srcDstStep, int32_t QP) {
     if (anyNull(pSrcDst)) return zynStatusNullPointer;
