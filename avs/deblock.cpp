@@ -1,7 +1,7 @@
 // The in-loop deblocking filter. A lane is one line p2 p1 p0 | q0 q1 q2 across an edge.
 #include "h264/inter/deblock.h"
 
-#include "avs/smoothing.h"
+#include "core/samples.h"
 #include "h264/inter/edge_columns.h"
 #include "zynvc/avs.h"
 
@@ -68,8 +68,8 @@ ZYN_INLINE Lines filterNormal(Lines lines, Bytes beta, Bytes limit) {
 // `opposite` is the first sample of the other side.
 ZYN_INLINE Side filterStrongSide(Side side, Bytes opposite, Bytes beta, Bytes skipped, Bytes steep) {
     const Bytes rough = skipped | steep | reaches(side.third, side.first, beta);
-    const Bytes aroundFirst{smooth(side.second.bits, side.first.bits, opposite.bits)};
-    const Bytes aroundSecond{smooth(side.first.bits, side.second.bits, opposite.bits)};
+    const Bytes aroundFirst{lowPass(side.second.bits, side.first.bits, opposite.bits)};
+    const Bytes aroundSecond{lowPass(side.first.bits, side.second.bits, opposite.bits)};
     return {choose(rough, choose(skipped, side.first, aroundSecond), aroundFirst),
             choose(rough, side.second, aroundSecond), side.third};
 }

@@ -1,6 +1,7 @@
 // The forward transform and the quantiser.
 #include "avs/transform.h"
 #include "core/scan.h"
+#include "core/shuffle.h"
 #include "zynvc/avs.h"
 
 namespace zyn::avs {
@@ -43,11 +44,11 @@ ZYN_INLINE __m128i fourFrequencies(__m128i folded) {
     const Halves twice = interleave64(folded, folded);
     const __m128i sums = _mm_add_epi32(_mm_madd_epi16(twice.low, load<16>(&kWeights[0])),
                                        _mm_madd_epi16(twice.high, load<16>(&kWeights[8])));
-    return _mm_srai_epi32(_mm_add_epi32(sums, splat32(4)), 3);
+    return roundShift32<3>(sums);
 }
 
 ZYN_INLINE Halves transformRow(__m128i row) {
-    const __m128i mirrored = _mm_shuffle_epi8(row, _mm_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1));
+    const __m128i mirrored = reverse16(row);
     const __m128i folded = _mm_unpacklo_epi32(_mm_add_epi16(row, mirrored), _mm_sub_epi16(row, mirrored));
     return {fourFrequencies<0>(folded), fourFrequencies<4>(folded)};
 }

@@ -1,6 +1,7 @@
 // Quarter-sample luma prediction. In each direction a half position has the taps (-1, 5, 5, -1) from sample -1 on, a
 // quarter position (-1, -2, 96, 42, -7) from sample -2 on, and a three-quarter position their mirror image. The four
 // diagonal positions instead average the centre with the nearest whole sample. Nothing is rounded before the end.
+#include "core/shuffle.h"
 #include "h264/inter/padding.h"
 #include "zynvc/avs.h"
 
@@ -87,8 +88,7 @@ ZYN_INLINE auto pairsAcross(const uint8_t* row, size_t group) {
 template <Groups Grouping, size_t Count>
 ZYN_INLINE void storeRow(uint8_t* row, const Vectors<Count>& groups) {
     __m128i samples = pack8u(Halves{groups.front(), groups.back()});
-    if constexpr (Count == 2 && Grouping == Groups::alternating)
-        samples = _mm_shuffle_epi8(samples, _mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15));
+    if constexpr (Count == 2 && Grouping == Groups::alternating) samples = mergeHalves8(samples);
     store<8 * Count>(row, samples);
 }
 
@@ -102,11 +102,7 @@ ZYN_INLINE void slideDown(Rows<const uint8_t> source, Rows<uint8_t> destination,
     const auto advance = [&] {
         const uint8_t* row = source.next();
         ZYN_UNROLL
-        for (size_t group = 0; group < kGroups; ++group) {
-            ZYN_UNROLL
-            for (size_t i = 1; i < Depth; ++i) windows[group][i - 1] = windows[group][i];
-            windows[group].back() = enter(row, group);
-        }
+        for (size_t group = 0; group < kGroups; ++group) slideWindow(windows[group], enter(row, group));
     };
     ZYN_UNROLL
     for (size_t i = 1; i < Depth; ++i) advance();

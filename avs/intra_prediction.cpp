@@ -1,7 +1,7 @@
 // The seven intra predictors.
 #include "avs/intra_prediction.h"
 
-#include "avs/smoothing.h"
+#include "core/samples.h"
 
 namespace zyn::avs {
 namespace {
@@ -57,7 +57,7 @@ using Left = Border<false>;
 ZYN_INLINE __m128i smoothLine(__m128i line) {
     const __m128i advance = _mm_setr_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15);
     const __m128i centre = _mm_shuffle_epi8(line, advance);
-    return smooth(line, centre, _mm_srli_si128(centre, 1));
+    return lowPass(line, centre, _mm_srli_si128(centre, 1));
 }
 
 // Samples y and y + 1 of a column, each spread over a row.
@@ -124,7 +124,7 @@ bool ownPredictIntra8x8DownRight_AVS_8u_C1R(Rows<uint8_t> block, ZynAVSEdgeFlags
     const Left upwards({block[7], -block.step}, missing);
     const __m128i before = _mm_unpacklo_epi64(upwards.eight(), top.eight(-1));
     const __m128i centre = _mm_insert_epi8(_mm_srli_si128(before, 1), top[7], 15);
-    return fillFromLine<1>({block[7], -block.step}, smooth(before, centre, _mm_srli_si128(centre, 1)));
+    return fillFromLine<1>({block[7], -block.step}, lowPass(before, centre, _mm_srli_si128(centre, 1)));
 }
 
 // The change from one sample to the next in 32nds, within -1355..1355.

@@ -45,8 +45,7 @@ ZYN_INLINE Vectors<Count> dequantise(Vectors<Count> levels, const Step& step) {
     __m128i largest = _mm_abs_epi16(levels[0]);
     ZYN_UNROLL
     for (size_t i = 1; i < Count; ++i) largest = _mm_max_epu16(largest, _mm_abs_epi16(levels[i]));
-    const __m128i excess = _mm_subs_epu16(largest, loadSplat32(step.largestLevel));
-    if (_mm_testz_si128(excess, excess)) [[likely]] {
+    if (!anyAbove16u(largest, loadSplat32(step.largestLevel))) [[likely]] {
         const __m128i whole = loadSplat32(step.whole), fraction = loadSplat32(step.fraction);
         ZYN_UNROLL
         for (__m128i& row : levels) row = _mm_add_epi16(_mm_mullo_epi16(row, whole), _mm_mulhrs_epi16(row, fraction));
