@@ -8,7 +8,7 @@
 namespace zyn::avs {
 namespace {
 
-using Bytes = h264::Lanes<uint8_t>;
+using Bytes = h264::SampleLanes<uint8_t>;
 using Request = h264::DeblockRequest<uint8_t>;
 
 // The lines of an edge, which has two segments.

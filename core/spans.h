@@ -46,7 +46,8 @@ template <int Wide = 16, int Narrow = 1, class Kernel>
 // load() and store() for a run that may be cut short to `count` bytes.
 template <int Bytes>
 ZYN_INLINE __m128i loadUpTo(const uint8_t* from, int count) {
-    if (__builtin_expect(count >= Bytes, true)) return load<Bytes>(from);
+    if (count >= Bytes) [[likely]]
+        return load<Bytes>(from);
     uint8_t run[Bytes] = {};
     std::memcpy(run, from, size_t(count));
     return load<Bytes>(run);
@@ -54,7 +55,8 @@ ZYN_INLINE __m128i loadUpTo(const uint8_t* from, int count) {
 
 template <int Bytes>
 ZYN_INLINE void storeUpTo(uint8_t* to, int count, __m128i v) {
-    if (__builtin_expect(count >= Bytes, true)) return store<Bytes>(to, v);
+    if (count >= Bytes) [[likely]]
+        return store<Bytes>(to, v);
     uint8_t run[Bytes];
     store<Bytes>(run, v);
     std::memcpy(to, run, size_t(count));

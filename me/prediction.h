@@ -25,7 +25,8 @@ constexpr auto twoWayTable(Entry entry) {
 template <const auto& Kernels, class... Arguments>
 ZYN_INLINE ZynStatus runAtPosition(ZynMCPredictionType type, Arguments... arguments) {
     constexpr auto kFullSample = Kernels[0];
-    if (__builtin_expect(type & zynMCHalfPelHorVer, false)) return Kernels[oneWaySlot(type)](arguments...);
+    if (type & zynMCHalfPelHorVer) [[unlikely]]
+        return Kernels[oneWaySlot(type)](arguments...);
     return kFullSample(arguments...);
 }
 

@@ -26,7 +26,7 @@ ZYN_INLINE Vectors<8> saturatingButterflies(const Vectors<4>& even, const Vector
     return out;
 }
 
-using Lanes = std::array<int16_t, 8>;
+using WordRow = std::array<int16_t, 8>;
 
 // The 32-bit sums for the even and for the odd lanes of a row.
 struct RowSums {
@@ -62,8 +62,8 @@ private:
                              _mm_madd_epi16(neighbours, load<16>(swapped_[parity].data())));
     }
 
-    alignas(16) std::array<Lanes, 2> straight_{};
-    std::array<Lanes, 2> swapped_{};
+    alignas(16) std::array<WordRow, 2> straight_{};
+    std::array<WordRow, 2> swapped_{};
 };
 
 }  // namespace zyn::dct

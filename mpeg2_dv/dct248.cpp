@@ -38,7 +38,7 @@ ZYN_INLINE void forwardField(const Vectors<4>& lines, int16_t* coefficients) {
 // The same transform for samples that overflow the lanes. Whatever is stored keeps its low 16 bits.
 [[gnu::cold]] void forwardWide(int16_t* block) {
     const auto rounded = [](int64_t sum) { return (sum + (1 << 15)) >> 16; };
-    std::array<Lanes, 8> samples, rows;
+    std::array<WordRow, 8> samples, rows;
     std::memcpy(&samples, block, sizeof samples);
     for (int first = 0; first < 8; first += 4) {
         for (int x = 0; x < 8; ++x) {

@@ -61,7 +61,7 @@ ZYN_INLINE Vectors<8> forwardColumns(const Vectors<8>& samples) {
 constexpr std::array<int, 8> kPairedFrequencies = {0, 2, 4, 6, 1, 3, 5, 7};
 
 // For each group and pair of frequencies, the pair's weights at positions 0..3.
-alignas(16) constexpr auto kInverseWeights = tabulate<Lanes, 16>([](int i) {
+alignas(16) constexpr auto kInverseWeights = tabulate<WordRow, 16>([](int i) {
     return tabulate<int16_t, 8>(
         [i](int lane) { return basis(kGroupCosines[i / 4], kPairedFrequencies[i % 4 * 2 + lane % 2], lane / 2); });
 });

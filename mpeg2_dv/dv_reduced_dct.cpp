@@ -6,12 +6,12 @@
 namespace zyn::dv {
 namespace {
 
-using dct::Lanes;
+using dct::WordRow;
 
 // floor(32767 cos(k pi / 16)).
 constexpr dct::Cosines kCosines = {0, 32137, 30272, 27244, 23169, 18204, 12539, 6392};
 
-alignas(16) constexpr auto ownDCTBasis8_DV = tabulate<Lanes, 8>([](int frequency) {
+alignas(16) constexpr auto ownDCTBasis8_DV = tabulate<WordRow, 8>([](int frequency) {
     return tabulate<int16_t, 8>([frequency](int position) { return dct::basis(kCosines, frequency, position); });
 });
 

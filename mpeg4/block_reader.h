@@ -70,7 +70,7 @@ private:
 };
 
 // ISO/IEC 14496-2, 7.4.1.3: a listed event with a larger level, one with a longer run, or an event in full.
-template <const CodeList& Codes>
+template <const EventCodeList& Codes>
 struct Mpeg4Syntax {
     using Lookup = CodeLookup<Codes, 12>;
     static constexpr Field kEscapeCode = kEscape;
@@ -92,7 +92,7 @@ struct Mpeg4Syntax {
     }
 };
 
-template <const CodeList& Codes, Direction Reading = Direction::forward>
+template <const EventCodeList& Codes, Direction Reading = Direction::forward>
 struct ReversibleSyntax {
     using Lookup = CodeLookup<Codes, 9, Reading>;
     static constexpr Field kEscapeCode = kReversibleEscape;
@@ -109,7 +109,7 @@ struct ReversibleSyntax {
     }
 };
 
-template <const CodeList& Codes>
+template <const EventCodeList& Codes>
 struct H263Syntax {
     using Lookup = CodeLookup<Codes, 12>;
     static constexpr Field kEscapeCode = kEscape;

@@ -14,21 +14,21 @@ struct RunCodes {
     std::string_view byLevel;
 };
 
-struct Code {
+struct EventCode {
     bool last;
     int run, level;
     uint32_t bits;
     int length;
 };
 
-struct CodeList {
+struct EventCodeList {
     std::span<const RunCodes> notLast, last;
 
     template <class Visit>
     constexpr void forEach(Visit visit) const {
         for (const bool isLast : {false, true}) {
             for (const RunCodes& codes : isLast ? last : notLast) {
-                Code code = {isLast, codes.run, 1, 0, 0};
+                EventCode code = {isLast, codes.run, 1, 0, 0};
                 for (const char digit : codes.byLevel) {
                     if (digit == ' ') {
                         visit(code);
@@ -66,7 +66,7 @@ inline constexpr RunCodes kInterCodesLast[] = {
     {29, "00000100100"}, {30, "00000100101"}, {31, "00000100110"}, {32, "00000100111"}, {33, "000001011000"},
     {34, "000001011001"}, {35, "000001011010"}, {36, "000001011011"}, {37, "000001011100"}, {38, "000001011101"},
     {39, "000001011110"}, {40, "000001011111"}};
-inline constexpr CodeList ownTcoefInter_MPEG4 = {kInterCodes, kInterCodesLast};
+inline constexpr EventCodeList ownTcoefInter_MPEG4 = {kInterCodes, kInterCodesLast};
 
 // ISO/IEC 14496-2, Table B-16.
 inline constexpr RunCodes kIntraCodes[] = {
@@ -85,7 +85,7 @@ inline constexpr RunCodes kIntraCodesLast[] = {
     {8, "00010011"}, {9, "00011010"}, {10, "000010101"}, {11, "000010100"}, {12, "000010011"}, {13, "000010010"},
     {14, "000010001"}, {15, "00000100110"}, {16, "00000100111"}, {17, "000001011100"}, {18, "000001011101"},
     {19, "000001011110"}, {20, "000001011111"}};
-inline constexpr CodeList ownTcoefIntra_MPEG4 = {kIntraCodes, kIntraCodesLast};
+inline constexpr EventCodeList ownTcoefIntra_MPEG4 = {kIntraCodes, kIntraCodesLast};
 
 // ITU-T H.263, Table I.2.
 inline constexpr RunCodes kAdvancedIntraCodes[] = {
@@ -105,7 +105,7 @@ inline constexpr RunCodes kAdvancedIntraCodesLast[] = {
     {11, "00011000"}, {12, "00010111"}, {13, "00010110"}, {14, "000011001"}, {15, "000010101"}, {16, "000010110"},
     {17, "000011000"}, {18, "000010111"}, {19, "00000000100"}, {20, "00000000101"}, {21, "000001011000"},
     {22, "000001011001"}, {23, "000001011010"}};
-inline constexpr CodeList ownTcoefAdvIntra_H263 = {kAdvancedIntraCodes, kAdvancedIntraCodesLast};
+inline constexpr EventCodeList ownTcoefAdvIntra_H263 = {kAdvancedIntraCodes, kAdvancedIntraCodesLast};
 
 // ISO/IEC 14496-2, Table B-23: codes that can also be read from their end.
 inline constexpr RunCodes kReversibleIntraCodes[] = {
@@ -157,8 +157,8 @@ inline constexpr RunCodes kReversibleCodesLast[] = {
     {34, "100000000010"}, {35, "100000000011"}, {36, "1000000000010"}, {37, "1000000000011"}, {38, "01111111111001"},
     {39, "10000000000010"}, {40, "10000000000011"}, {41, "011111011111100"}, {42, "011111011111101"},
     {43, "011111101111100"}, {44, "011111101111101"}};
-inline constexpr CodeList ownRvlcIntra_MPEG4 = {kReversibleIntraCodes, kReversibleCodesLast};
-inline constexpr CodeList ownRvlcInter_MPEG4 = {kReversibleInterCodes, kReversibleCodesLast};
+inline constexpr EventCodeList ownRvlcIntra_MPEG4 = {kReversibleIntraCodes, kReversibleCodesLast};
+inline constexpr EventCodeList ownRvlcInter_MPEG4 = {kReversibleInterCodes, kReversibleCodesLast};
 
 // ITU-T H.261, Table 5. No event is marked as the last: a code of its own ends the block.
 inline constexpr RunCodes kH261Codes[] = {
@@ -172,7 +172,7 @@ inline constexpr RunCodes kH261Codes[] = {
     {15, "0000001101"}, {16, "0000001000"}, {17, "000000011111"}, {18, "000000011010"}, {19, "000000011001"},
     {20, "000000010111"}, {21, "000000010110"}, {22, "0000000011111"}, {23, "0000000011110"}, {24, "0000000011101"},
     {25, "0000000011100"}, {26, "0000000011011"}};
-inline constexpr CodeList ownTcoef_H261 = {kH261Codes, {}};
+inline constexpr EventCodeList ownTcoef_H261 = {kH261Codes, {}};
 
 // clang-format on
 
@@ -199,18 +199,18 @@ inline constexpr Field kH261EndOfBlock = {0b10, 2};
 inline constexpr int kExtendedLevel = -128;
 
 // The largest level that has a code, by [last][run]; 0 if the run has none.
-template <const CodeList& Codes>
+template <const EventCodeList& Codes>
 inline constexpr auto ownLmax_MPEG4 = [] {
     std::array<std::array<uint8_t, 64>, 2> largest{};
-    Codes.forEach([&](Code code) { largest[code.last][code.run] = uint8_t(code.level); });
+    Codes.forEach([&](EventCode code) { largest[code.last][code.run] = uint8_t(code.level); });
     return largest;
 }();
 
 // The largest run that has a code, by [last][level].
-template <const CodeList& Codes>
+template <const EventCodeList& Codes>
 inline constexpr auto ownRmax_MPEG4 = [] {
     std::array<std::array<uint8_t, 32>, 2> largest{};
-    Codes.forEach([&](Code code) { largest[code.last][code.level] = uint8_t(code.run); });
+    Codes.forEach([&](EventCode code) { largest[code.last][code.level] = uint8_t(code.run); });
     return largest;
 }();
 

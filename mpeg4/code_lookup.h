@@ -21,12 +21,12 @@ struct CodeEntry {
 };
 
 // Codes of up to `FirstBits` take one lookup. Longer ones are grouped by their first bits and take a second.
-template <const CodeList& Codes, int FirstBits, Direction Reading = Direction::forward>
+template <const EventCodeList& Codes, int FirstBits, Direction Reading = Direction::forward>
 class CodeLookup {
 public:
     static constexpr int kLongest = [] {
         int longest = 0;
-        Codes.forEach([&](Code code) { longest = std::max(longest, code.length); });
+        Codes.forEach([&](EventCode code) { longest = std::max(longest, code.length); });
         return longest;
     }();
 
@@ -41,7 +41,7 @@ public:
 private:
     static constexpr int kRestBits = kLongest - FirstBits;
 
-    static constexpr auto windowOf = [](Code code) {
+    static constexpr auto windowOf = [](EventCode code) {
         return Reading == Direction::forward ? code.bits << (32 - code.length) : reverseBits(code.bits);
     };
     static constexpr auto firstIndex = [](uint32_t window) -> size_t { return window >> (32 - FirstBits); };
@@ -52,7 +52,7 @@ private:
     static constexpr int kGroups = [] {
         std::array<bool, 1 << FirstBits> grouped{};
         int groups = 0;
-        Codes.forEach([&](Code code) {
+        Codes.forEach([&](EventCode code) {
             if (code.length > FirstBits) groups += !std::exchange(grouped[firstIndex(windowOf(code))], true);
         });
         return groups;
@@ -61,7 +61,7 @@ private:
     static constexpr auto kEntries = [] {
         std::array<CodeEntry, (1 << FirstBits) + (kGroups << kRestBits)> entries{};
         uint8_t groups = 0;
-        Codes.forEach([&](Code code) {
+        Codes.forEach([&](EventCode code) {
             const CodeEntry entry = {uint8_t(code.length + 1), uint8_t(code.run), uint8_t(code.level), code.last};
             CodeEntry* first = &entries[firstIndex(windowOf(code))];
             if (code.length <= FirstBits) {

@@ -18,21 +18,21 @@ ZYN_INLINE ZynStatus decodeLevels(ByteBitReader reader, Syntax syntax, int16_t* 
                              [&](ptrdiff_t position, Level level) { block[order[position]] = int16_t(level.value()); });
 }
 
-template <const CodeList& Codes>
+template <const EventCodeList& Codes>
 ZYN_INLINE ZynStatus ownDecodeCoeffs_MPEG4_1u16s(ReadCursor cursor, int16_t* block, int32_t* lastIndex, int start,
                                                  ZynScanOrder scan) {
     return decodeLevels<Overrun::positionReached>(ByteBitReader(cursor), Mpeg4Syntax<Codes>{}, block, lastIndex, start,
                                                   scan);
 }
 
-template <const CodeList& Codes>
+template <const EventCodeList& Codes>
 ZYN_INLINE ZynStatus ownDecodeCoeffsRVLC_MPEG4_1u16s(ReadCursor cursor, int16_t* block, int32_t* lastIndex, int start,
                                                      ZynScanOrder scan) {
     return decodeLevels<Overrun::positionReached>(ByteBitReader(cursor), ReversibleSyntax<Codes>{}, block, lastIndex,
                                                   start, scan);
 }
 
-template <const CodeList& Codes>
+template <const EventCodeList& Codes>
 ZynStatus ownDecodeCoeffs_H263_1u16s(ReadCursor cursor, int16_t* block, int32_t* lastIndex, int start,
                                      ZynScanOrder scan, bool modifiedQuantisation) {
     return decodeLevels<Overrun::lastStored>(ByteBitReader(cursor), H263Syntax<Codes>{modifiedQuantisation}, block,
@@ -46,7 +46,7 @@ ZynStatus ownDecodeCoeffs_H261_1u16s(ReadCursor cursor, int16_t* block, int32_t*
 }
 
 // The event whose sign is bit 0 of `behind`.
-template <const CodeList& Codes>
+template <const EventCodeList& Codes>
 ZYN_INLINE Event eventEndingAt(uint64_t behind) {
     using Syntax = ReversibleSyntax<Codes, Direction::backward>;
     const CodeEntry& code = Syntax::Lookup::find(reverseBits(uint32_t(behind >> 1)));
@@ -56,7 +56,7 @@ ZYN_INLINE Event eventEndingAt(uint64_t behind) {
 
 // Where the events belong is known only once the earliest has been read: they are laid down from position 63, and moved
 // when the last event of the block before turns up.
-template <const CodeList& Codes>
+template <const EventCodeList& Codes>
 ZynStatus ownDecodeCoeffsRVLCBack_MPEG4_1u16s(ReadCursor cursor, int16_t* block, int32_t* lastIndex, int start) {
     clearBlock(block, start);
     ByteBitReader reader(cursor);

@@ -13,7 +13,7 @@ constexpr ScanChoice kInterScans = {zynScanNone, zynScanAlternateVertical, zynSc
 constexpr ScanChoice kIntraScans = {zynScanNone, zynScanAlternateHorizontal, zynScanZigzag};
 
 // The codes of a list by their events.
-template <const CodeList& Codes>
+template <const EventCodeList& Codes>
 class CodeBook {
 public:
     ZYN_INLINE static bool has(bool last, size_t run, int magnitude) {
@@ -33,7 +33,7 @@ private:
 
     static constexpr int kCodes = [] {
         int count = 0;
-        Codes.forEach([&](Code) { ++count; });
+        Codes.forEach([&](EventCode) { ++count; });
         return count;
     }();
 
@@ -45,7 +45,7 @@ private:
     static constexpr Tables kTables = [] {
         Tables tables{};
         uint8_t count = 0;
-        Codes.forEach([&](Code code) {
+        Codes.forEach([&](EventCode code) {
             if (code.level == 1) tables.beforeRun[code.last][code.run] = count;
             tables.entries[++count] = {uint16_t(code.bits << 1), uint16_t(code.length + 1)};
         });
@@ -56,7 +56,7 @@ private:
 ZYN_INLINE void put(ByteBitWriter& writer, Field field) { writer.write(field.bits, field.length); }
 
 // ISO/IEC 14496-2, 7.4.1.3: the first of a listed code, one with a level offset, one with a run offset, a full event.
-template <const CodeList& Codes>
+template <const EventCodeList& Codes>
 struct Mpeg4Syntax {
     using Book = CodeBook<Codes>;
 
@@ -79,7 +79,7 @@ struct Mpeg4Syntax {
     }
 };
 
-template <const CodeList& Codes>
+template <const EventCodeList& Codes>
 struct ReversibleSyntax {
     using Book = CodeBook<Codes>;
 
@@ -91,7 +91,7 @@ struct ReversibleSyntax {
     }
 };
 
-template <const CodeList& Codes>
+template <const EventCodeList& Codes>
 struct H263Syntax {
     using Book = CodeBook<Codes>;
     bool modifiedQuantisation;
@@ -181,7 +181,7 @@ ZynStatus ownEncodeCoeffs_MPEG4_16s1u(const int16_t* block, WriteCursor cursor, 
     return writeBlock(cursor, Syntax{}, events, events.size() == count);
 }
 
-template <const CodeList& Codes>
+template <const EventCodeList& Codes>
 ZynStatus ownEncodeCoeffs_H263_16s1u(const int16_t* block, WriteCursor cursor, int count, int first, ZynScanOrder scan,
                                      bool modifiedQuantisation) {
     return writeBlock(cursor, H263Syntax<Codes>{modifiedQuantisation},

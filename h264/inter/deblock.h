@@ -19,7 +19,7 @@ struct DeblockRequest {
     const Bound* beta;
     const Sample* tc0;
     const uint8_t* strengths;
-    Lanes<Sample> highest = Lanes<Sample>::all(Lanes<Sample>::kHighest);  // the largest sample value
+    SampleLanes<Sample> highest = SampleLanes<Sample>::all(SampleLanes<Sample>::kHighest);  // the largest sample value
 };
 
 ZYN_INLINE DeblockRequest<uint8_t> requestOf(const ZynDeblockEdgeParams& params) {
@@ -28,7 +28,7 @@ ZYN_INLINE DeblockRequest<uint8_t> requestOf(const ZynDeblockEdgeParams& params)
 
 ZYN_INLINE DeblockRequest<uint16_t> requestOf(const ZynDeblockEdgeParams16u& params) {
     const Rows<uint16_t> block = rowsOfSamples(params.pSrcDst, params.srcDstStep);
-    const auto highest = Lanes<uint16_t>::broadcast(largestSample(params.bitDepth));
+    const auto highest = SampleLanes<uint16_t>::broadcast(largestSample(params.bitDepth));
     return {block, params.pAlpha, params.pBeta, params.pThresholds, params.pBS, highest};
 }
 
@@ -69,7 +69,7 @@ struct Segments {
 
     // The mask of the lines of the segments from `first` on.
     template <class Sample, int LinesPerSegment>
-    ZYN_INLINE Lanes<Sample> lines(int first) const {
+    ZYN_INLINE SampleLanes<Sample> lines(int first) const {
         static constexpr auto kOrders =
             tabulate<uint8_t, 16 * 16>([](int i) { return i / 16 + i % 16 / (LinesPerSegment * int{sizeof(Sample)}); });
         return {_mm_shuffle_epi8(bytes, load<16>(&kOrders[16 * first]))};
@@ -106,25 +106,27 @@ ZYN_INLINE Strengths classify(__m128i strengths) {
 
 template <class Sample>
 struct Threshold {
-    Lanes<Sample> value;
-    Lanes<Sample> tooHigh = {zero()};  // not 0 if the threshold exceeds a lane, as only an 8-bit MBAFF one can
+    SampleLanes<Sample> value;
+    SampleLanes<Sample> tooHigh = {zero()};  // not 0 if the threshold exceeds a lane, as only an 8-bit MBAFF one can
 
     ZYN_INLINE static Threshold of(uint32_t value) {
-        return {Lanes<Sample>::broadcast(value), Lanes<Sample>::all(value > Lanes<Sample>::kHighest)};
+        return {SampleLanes<Sample>::broadcast(value), SampleLanes<Sample>::all(value > SampleLanes<Sample>::kHighest)};
     }
 
     // Not 0 where the difference is below the threshold.
-    ZYN_INLINE Lanes<Sample> margin(Lanes<Sample> difference) const {
+    ZYN_INLINE SampleLanes<Sample> margin(SampleLanes<Sample> difference) const {
         return subtractSaturated(value, difference) | tooHigh;
     }
 
-    ZYN_INLINE Lanes<Sample> reachedBy(Lanes<Sample> difference) const { return isZero(margin(difference)); }
+    ZYN_INLINE SampleLanes<Sample> reachedBy(SampleLanes<Sample> difference) const {
+        return isZero(margin(difference));
+    }
 };
 
 template <class Sample>
 struct EdgeLimits {
     Threshold<Sample> alpha, beta;
-    Lanes<Sample> highest;
+    SampleLanes<Sample> highest;
 };
 
 template <class Sample, class Bound>
@@ -138,20 +140,21 @@ ZYN_INLINE EdgeLimits<Sample> limitsOfEdge(const DeblockRequest<Sample, Bound>& 
 // The two samples on each side of an edge.
 template <class Sample>
 struct Lines {
-    Lanes<Sample> p1, p0, q0, q1;
+    SampleLanes<Sample> p1, p0, q0, q1;
 };
 
 // 0 in the lines whose steps are too large for coding to have caused them. No filter touches those.
 template <class Sample>
-ZYN_INLINE Lanes<Sample> blockyLines(const Lines<Sample>& lines, const EdgeLimits<Sample>& limits) {
+ZYN_INLINE SampleLanes<Sample> blockyLines(const Lines<Sample>& lines, const EdgeLimits<Sample>& limits) {
     const auto slope = greater(distance(lines.p1, lines.p0), distance(lines.q1, lines.q0));
     return lesser(limits.alpha.margin(distance(lines.p0, lines.q0)), limits.beta.margin(slope));
 }
 
 // Adds to p0, and takes from q0, (4 * (q0 - p0) + (p1 - q1) + 4) >> 3 limited to -tc..tc.
 template <class Sample>
-ZYN_INLINE void moveByDelta(Lines<Sample>& lines, Lanes<Sample> tc, Lanes<Sample> skipped, Lanes<Sample> highest) {
-    using Vector = Lanes<Sample>;
+ZYN_INLINE void moveByDelta(Lines<Sample>& lines, SampleLanes<Sample> tc, SampleLanes<Sample> skipped,
+                            SampleLanes<Sample> highest) {
+    using Vector = SampleLanes<Sample>;
     // With d = q0 - p0 and e = p1 - q1, the amount is (d >> 1) + (((e >> 2) + (d & 1) + 1) >> 1). Averages form both
     // terms with a bias, given here in eighths of a lane's range, so that neither overflows.
     constexpr int kEighth = (Vector::kHighest + 1) / 8;
@@ -173,7 +176,7 @@ ZYN_INLINE void moveByDelta(Lines<Sample>& lines, Lanes<Sample> tc, Lanes<Sample
 
 // (2 * p1 + p0 + q1 + 2) >> 2: the strong filter's p0 where it changes no other sample.
 template <class Sample>
-ZYN_INLINE Lanes<Sample> threeTaps(Lanes<Sample> p1, Lanes<Sample> p0, Lanes<Sample> q1) {
+ZYN_INLINE SampleLanes<Sample> threeTaps(SampleLanes<Sample> p1, SampleLanes<Sample> p0, SampleLanes<Sample> q1) {
     return {lowPass<Sample>(p0.bits, p1.bits, q1.bits)};
 }
 

@@ -74,7 +74,7 @@ struct TwoVerticalEdges {
 template <int Count, int LinesPerSegment, class Place, class Sample>
 ZYN_INLINE void filterLines(const Place& place, int first, const EdgeLimits<Sample>& limits, const Sample* tc0,
                             const Strengths& strengths) {
-    using Vector = Lanes<Sample>;
+    using Vector = SampleLanes<Sample>;
     const int edge = first / kSegmentsPerEdge, edges = std::max(1, Count / kSegmentsPerEdge);
     const Vectors<4> samples = place.read();
     Lines<Sample> lines = {{samples[0]}, {samples[1]}, {samples[2]}, {samples[3]}};
@@ -99,14 +99,14 @@ ZYN_INLINE Strengths chromaStrengths(const uint8_t* strengths) {
 }
 
 ZYN_INLINE EdgeLimits<uint8_t> limitsOfEdges0And1(const DeblockRequest<uint8_t>& request) {
-    using Vector = Lanes<uint8_t>;
+    using Vector = SampleLanes<uint8_t>;
     return {{Vector::spread<2, 8>(request.alpha)}, {Vector::spread<2, 8>(request.beta)}, request.highest};
 }
 
 template <StrongRule Rule, int Height, class Sample, int Channels = 1>
 ZYN_INLINE void ownFilterDeblockingChromaHorEdge(const DeblockRequest<Sample>& request) {
     constexpr int kEdges = Height / kEdgeSpacing, kLinesPerSegment = Channels * kWidth / kSegmentsPerEdge;
-    constexpr int kEdgesAtOnce = Lanes<Sample>::kCount / (Channels * kWidth);
+    constexpr int kEdgesAtOnce = SampleLanes<Sample>::kCount / (Channels * kWidth);
     const Strengths strengths = chromaStrengths<Rule, kEdges>(request.strengths);
     ZYN_UNROLL
     for (int edge = 0; edge < kEdges; edge += kEdgesAtOnce) {
@@ -132,9 +132,9 @@ template <StrongRule Rule, int Height, class Sample, int Channels = 1>
 ZYN_INLINE void ownFilterDeblockingChromaVerEdge(const DeblockRequest<Sample>& request) {
     using Cell = std::conditional_t<Channels == 2, uint16_t, Sample>;
     constexpr int kEdges = kWidth / kEdgeSpacing, kRowsPerSegment = Height / kSegmentsPerEdge;
-    constexpr int kRowsAtOnce = std::min(Height, Lanes<Cell>::kCount);
+    constexpr int kRowsAtOnce = std::min(Height, SampleLanes<Cell>::kCount);
     const Strengths strengths = chromaStrengths<Rule, kEdges>(request.strengths);
-    if constexpr (2 * Height == Lanes<Cell>::kCount) {
+    if constexpr (2 * Height == SampleLanes<Cell>::kCount) {
         // Both edges fit one vector. But an idle edge 0 may be the picture's border; edge 1 then goes alone.
         if (strengths.anyOn(0))
             return filterLines<8, kRowsPerSegment>(TwoVerticalEdges{request.block}, 0, limitsOfEdges0And1(request),

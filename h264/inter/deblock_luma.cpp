@@ -11,15 +11,16 @@ constexpr int kReach = 4;  // samples read on each side of an edge
 
 // p1 after the normal filter.
 template <class Sample>
-ZYN_INLINE Lanes<Sample> secondSample(Lanes<Sample> p2, Lanes<Sample> p1, Lanes<Sample> middle, Lanes<Sample> limit) {
+ZYN_INLINE SampleLanes<Sample> secondSample(SampleLanes<Sample> p2, SampleLanes<Sample> p1, SampleLanes<Sample> middle,
+                                            SampleLanes<Sample> limit) {
     return lesser(greater(averageDown(p2, middle), subtractSaturated(p1, limit)), addSaturated(p1, limit));
 }
 
 // Filters a vector of lines whose q0 is in row 0 of `edge` (8.7.2.3).
 template <class Sample>
-ZYN_INLINE void filterNormal(Rows<Sample> edge, const EdgeLimits<Sample>& limits, Lanes<Sample> selected,
-                             Lanes<Sample> tc0) {
-    using Vector = Lanes<Sample>;
+ZYN_INLINE void filterNormal(Rows<Sample> edge, const EdgeLimits<Sample>& limits, SampleLanes<Sample> selected,
+                             SampleLanes<Sample> tc0) {
+    using Vector = SampleLanes<Sample>;
     Lines<Sample> lines = {Vector::from(edge[-2]), Vector::from(edge[-1]), Vector::from(edge[0]),
                            Vector::from(edge[1])};
     const Vector p2 = Vector::from(edge[-3]), q2 = Vector::from(edge[2]);
@@ -39,16 +40,16 @@ ZYN_INLINE void filterNormal(Rows<Sample> edge, const EdgeLimits<Sample>& limits
 
 // sum >> Shift for a sum that has wrapped. `estimate` is the result or one more, and the sum's low bits tell which.
 template <int Shift, class Sample>
-ZYN_INLINE Lanes<Sample> exactQuotient(Lanes<Sample> estimate, Lanes<Sample> sum) {
-    return estimate - ((estimate ^ Lanes<Sample>{_mm_srli_epi16(sum.bits, Shift)}) & Lanes<Sample>::all(1));
+ZYN_INLINE SampleLanes<Sample> exactQuotient(SampleLanes<Sample> estimate, SampleLanes<Sample> sum) {
+    return estimate - ((estimate ^ SampleLanes<Sample>{_mm_srli_epi16(sum.bits, Shift)}) & SampleLanes<Sample>::all(1));
 }
 
 // The strong filter on the side whose p0..p3 are rows 0..3 of `side`. Lines that are `steep` across the edge, or
 // rough on this side, change only in p0.
 template <class Sample>
 ZYN_INLINE void filterStrongSide(Rows<Sample> side, const Lines<Sample>& lines, const Threshold<Sample>& beta,
-                                 Lanes<Sample> skipped, Lanes<Sample> steep) {
-    using Vector = Lanes<Sample>;
+                                 SampleLanes<Sample> skipped, SampleLanes<Sample> steep) {
+    using Vector = SampleLanes<Sample>;
     const auto [p1, p0, q0, q1] = lines;
     const Vector p2 = Vector::from(side[2]), p3 = Vector::from(side[3]);
     const Vector two = Vector::all(2), middle = averageUp(p0, q0);
@@ -68,8 +69,8 @@ ZYN_INLINE void filterStrongSide(Rows<Sample> side, const Lines<Sample>& lines, 
 // 8.7.2.4.
 template <class Sample>
 ZYN_INLINE void filterStrong(Rows<Sample> edge, const EdgeLimits<Sample>& limits, uint32_t alpha,
-                             Lanes<Sample> selected) {
-    using Vector = Lanes<Sample>;
+                             SampleLanes<Sample> selected) {
+    using Vector = SampleLanes<Sample>;
     const Vector p1 = Vector::from(edge[-2]), p0 = Vector::from(edge[-1]);
     const Vector q0 = Vector::from(edge[0]), q1 = Vector::from(edge[1]);
     const Vector skipped = isZero(blockyLines({p1, p0, q0, q1}, limits) & selected);
@@ -82,7 +83,7 @@ ZYN_INLINE void filterStrong(Rows<Sample> edge, const EdgeLimits<Sample>& limits
 template <int Length, class Sample>
 ZYN_INLINE void filterEdge(Rows<Sample> rows, int edge, const EdgeLimits<Sample>& limits, uint32_t alpha,
                            const Sample* tc0, const Strengths& strengths) {
-    using Vector = Lanes<Sample>;
+    using Vector = SampleLanes<Sample>;
     constexpr int kLinesPerSegment = Length / kSegmentsPerEdge;
     constexpr int kSegments = std::min(Length, Vector::kCount) / kLinesPerSegment;  // in a vector
     if (strengths.strong.anyOn(edge)) {
@@ -118,14 +119,14 @@ ZYN_INLINE void ownFilterDeblockingLumaHorEdge(const DeblockRequest<Sample>& req
 // Copies `Width` columns of a macroblock to as many rows, and back.
 template <int Width, class Sample>
 ZYN_INLINE void columnsToRows(Rows<Sample> columns, Rows<Sample> rows) {
-    constexpr int kHeight = Lanes<Sample>::kCount;
+    constexpr int kHeight = SampleLanes<Sample>::kCount;
     for (int y = 0; y < kSize; y += kHeight)
         storeRows<16>(rows.at(y, 0), loadColumns<Width, kHeight>(columns.at(0, y)));
 }
 
 template <int Width, class Sample>
 ZYN_INLINE void rowsToColumns(Rows<Sample> rows, Rows<Sample> columns) {
-    constexpr int kHeight = Lanes<Sample>::kCount;
+    constexpr int kHeight = SampleLanes<Sample>::kCount;
     for (int y = 0; y < kSize; y += kHeight)
         storeColumns<Width, kHeight>(columns.at(0, y), loadRows<16, Width>(rows.at(y, 0)));
 }
@@ -150,9 +151,9 @@ ZYN_INLINE void filterMbaffEdge(const DeblockRequest<Sample, Bound>& request) {
     const Strengths strengths = classify<StrongRule::eachSegment>(load<kSegmentsPerEdge>(request.strengths));
     if (request.alpha[0] == 0 || !strengths.any()) return;
 
-    alignas(16) Sample samples[kWidth * Lanes<Sample>::kCount];
+    alignas(16) Sample samples[kWidth * SampleLanes<Sample>::kCount];
     storeBlock(samples, loadColumns<kWidth, kHeight>(request.block.at(-kReach, 0)));
-    filterEdge<kHeight>(rowsOfSamples(samples, Lanes<Sample>::kCount).at(0, kReach), 0, limitsOfEdge(request, 0),
+    filterEdge<kHeight>(rowsOfSamples(samples, SampleLanes<Sample>::kCount).at(0, kReach), 0, limitsOfEdge(request, 0),
                         request.alpha[0], request.tc0, strengths);
     storeColumns<kWidth, kHeight>(request.block.at(-kReach, 0), loadBlock<kWidth>(samples));
 }

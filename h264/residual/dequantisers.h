@@ -83,7 +83,7 @@ public:
     ZYN_INLINE Vectors<Count> operator()(Vectors<Count> levels, size_t i = 0) const {
         ZYN_UNROLL
         for (__m128i& v : levels) v = _mm_mullo_epi32(v, factors_[i++]);
-        if (__builtin_expect(shifts_.right != 0, false)) {
+        if (shifts_.right != 0) [[unlikely]] {
             ZYN_UNROLL
             for (__m128i& v : levels) v = shifts_.roundedRight(v);
         }

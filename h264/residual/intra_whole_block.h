@@ -87,7 +87,8 @@ ZYN_INLINE void predictPlane(Rows<Sample> block, SampleRange<Sample> range) {
         16 * (block[Height - 1][-1] + block[-1][Width - 1] + 1) - (Width / 2 - 1) * b - (Height / 2 - 1) * c;
     const __m128i ramp = sizeof(Sample) == 1 ? _mm_mullo_epi16(splat(b), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7))
                                              : _mm_mullo_epi32(splat(b), _mm_setr_epi32(0, 1, 2, 3));
-    Vectors<kPerRow* kRowsPerPass> values = {Lanes::add(splat(origin), ramp)};
+    constexpr int kVectorsPerPass = kPerRow * kRowsPerPass;
+    Vectors<kVectorsPerPass> values = {Lanes::add(splat(origin), ramp)};
     ZYN_UNROLL
     for (size_t i = 1; i < values.size(); ++i)
         values[i] = Lanes::add(values[i - 1], splat(kPerRow == 1 ? c : kLanes * b));

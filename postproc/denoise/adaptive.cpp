@@ -105,16 +105,16 @@ public:
     }
 
 private:
-    using Lanes = std::array<uint32_t, 16>;
+    using PerSample = std::array<uint32_t, 16>;
 
-    ZYN_INLINE static void accumulate(Lanes& lanes, Words words) {
+    ZYN_INLINE static void accumulate(PerSample& lanes, Words words) {
         const Halves even = widen16u(words.even), odd = widen16u(words.odd);
         const Vectors<4> addends = {even.low, even.high, odd.low, odd.high};
         ZYN_UNROLL
         for (int i = 0; i < 4; ++i) store<16>(&lanes[4 * i], _mm_add_epi32(load<16>(&lanes[4 * i]), addends[i]));
     }
 
-    Lanes totals_{}, gaps_{};
+    PerSample totals_{}, gaps_{};
 };
 
 // Any window. The picture must clip it alike for all columns of the span.

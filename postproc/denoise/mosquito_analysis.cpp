@@ -130,9 +130,10 @@ void ownFilterDenoiseMosquitoBlocks_8u_C1R(const MosquitoWindow& first, int coun
     const Gradients gradients = measureGradients(windows, state);
     mapEdges(gradients.edgeBits, count, first.edges);
 
-    using Lanes = std::array<int16_t, kWindowsAtOnce>;
-    const auto largest = readUnaligned<Lanes>(&gradients.largest), flat = readUnaligned<Lanes>(&gradients.flatSamples),
-               edge = readUnaligned<Lanes>(&gradients.edgeSamples);
+    using PerWindow = std::array<int16_t, kWindowsAtOnce>;
+    const auto largest = readUnaligned<PerWindow>(&gradients.largest),
+               flat = readUnaligned<PerWindow>(&gradients.flatSamples),
+               edge = readUnaligned<PerWindow>(&gradients.edgeSamples);
     const Below isUnchanged(state.motionDiffThreshold + 1);
     for (int i = 0; i < count; ++i) {
         const int x = kBlockSide * i + kWindowMargin, neither = kBlockSamples - edge[i] - flat[i];

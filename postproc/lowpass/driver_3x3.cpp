@@ -25,7 +25,7 @@ ZynStatus runLowpass3x3(const LowpassJob& job, LowpassRowFunction sumRows, Lowpa
 }
 
 ZynStatus lowpass3x3(Rows<const uint8_t> source, Rows<uint8_t> destination, ZynSize size) {
-    if (const ZynStatus status = checkLowpass(source, destination, size); status != zynStatusOk) return status;
+    if (const ZynStatus status = checkLowpass(source, destination, size)) return status;
     return runLowpass3x3({source, destination, size, kLowpass8u, 1}, ownFilterLowpass3x3Row<uint8_t>,
                          ownFilterLowpassOut<3, uint8_t, 1>);
 }

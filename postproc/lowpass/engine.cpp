@@ -23,8 +23,7 @@ ZynStatus ownzyniFilterLowpass3x3(const void* pSrc, int32_t srcStep, void* pDst,
 
 ZynStatus ownFilterLowpass_8u_C1R(const uint8_t* pSrc, int32_t srcStep, uint8_t* pDst, int32_t dstStep, ZynSize roiSize,
                                   int32_t maskCode) {
-    if (const ZynStatus status = checkLowpass({pSrc, srcStep}, {pDst, dstStep}, roiSize); status != zynStatusOk)
-        return status;
+    if (const ZynStatus status = checkLowpass({pSrc, srcStep}, {pDst, dstStep}, roiSize)) return status;
     switch (maskCode) {
         case kLowpassMask3x3: return ownzyniFilterLowpass3x3(pSrc, srcStep, pDst, dstStep, roiSize, kLowpass8u, 1);
         case kLowpassMask5x5: return ownzyniFilterLowpass5x5(pSrc, srcStep, pDst, dstStep, roiSize, kLowpass8u, 1);

@@ -17,11 +17,11 @@ using LowpassSample = std::tuple_element_t<DataType, std::tuple<uint8_t, int16_t
 template <int Side>
 constexpr auto generateLowpassOutFunctions() {
     return generateTable<13>([](auto slot) -> LowpassOutFunction {
-        constexpr int kChannels = (slot - 1) % 4 + 1;
+        constexpr int kGiven = (slot - 1) % 4 + 1, kChannels = kGiven == 2 ? 1 : kGiven;
         if constexpr (slot == 0)
             return nullptr;
         else
-            return ownFilterLowpassOut < Side, LowpassSample<(slot - 1) / 4>, kChannels == 2 ? 1 : kChannels > ;
+            return ownFilterLowpassOut<Side, LowpassSample<(slot - 1) / 4>, kChannels>;
     });
 }
 
