@@ -76,16 +76,15 @@ inline void addResidual(BlockView p, const int16_t* levels, int count, int qp) {
     static constexpr int kFirstQpOfShift[] = {8, 17, 24, 33, 41, 49, 56};
     const int shift = 14 - int(std::ranges::count_if(kFirstQpOfShift, [&](int first) { return qp >= first; }));
     const int side = count == 1 ? 1 : count >= 2 && count <= 10 ? 4 : 8;
-    const auto saturate = [](int64_t value) { return std::clamp<int64_t>(value, -32768, 32767); };
     int64_t across[8][8] = {};
     for (int i = 0; i < side; ++i)
         for (int j = 0; j < side; ++j)
             for (int x = 0; x < 8; ++x)
-                across[i][x] += saturate((levels[8 * i + j] * kScales[qp] + (1 << (shift - 1))) >> shift) * kT8[j][x];
+                across[i][x] += saturate16((levels[8 * i + j] * kScales[qp] + (1 << (shift - 1))) >> shift) * kT8[j][x];
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
             int64_t sum = 64;
-            for (int i = 0; i < 8; ++i) sum += kT8[i][y] * saturate((across[i][x] + 4) >> 3);
+            for (int i = 0; i < 8; ++i) sum += kT8[i][y] * saturate16((across[i][x] + 4) >> 3);
             p(x, y) = uint8_t(std::clamp<int64_t>(p(x, y) + (sum >> 7), 0, 255));
         }
     }

@@ -4,11 +4,6 @@
 namespace zyn::test {
 namespace {
 
-template <class Sample>
-Plane<Sample> randomBlock(Random& random, ZynSize size) {
-    return randomPlane<Sample>(random, {0, 0, size.width, size.height}, random.pick(kLayouts), random.pick(kShapes));
-}
-
 TEST(HalfPelBlocks, CopyAndAverageAtEveryPosition) {
     const struct {
         decltype(&zyniCopy8x8HP_8u_C1R) copy, average;

@@ -12,17 +12,6 @@ struct Member {
     ZynSize size;
 };
 
-// Samples of `depth` bits in any shape and layout.
-template <class Sample>
-Plane<Sample> randomBlock(Random& random, ZynSize size, int depth = 8 * sizeof(Sample)) {
-    const int lowest = std::is_signed_v<Sample> ? -(1 << (depth - 1)) : 0, highest = lowest + (1 << depth) - 1;
-    auto block = randomPlane<Sample>(random, {0, 0, size.width, size.height}, random.pick(kLayouts),
-                                     random.pick(kShapes), lowest, highest);
-    // Flat blocks at opposite ends of the range make every sum peak.
-    if (random.oneIn(3)) block.fill(Sample(random.oneIn(2) ? lowest : highest));
-    return block;
-}
-
 inline constexpr int16_t kUnwritten = 0x5A5A;
 
 inline Plane<int16_t> outputBlock(Random& random, ZynSize size) {

@@ -110,9 +110,7 @@ TEST(Cost, SadOfWordsIsExactAtEveryDepth) {
                       zynStatusOk);
             ASSERT_EQ(cost, sumOver(current.area(),
                                     [&](int x, int y) {
-                                        const int sum = reference(x, y) + reference(x + right, y) +
-                                                        reference(x, y + down) + reference(x + right, y + down);
-                                        return magnitude(current(x, y) - (sum + 2) / 4);
+                                        return magnitude(current(x, y) - halfSample(reference, x, y, right, down));
                                     }))
                 << member.size.width << " wide, round " << round;
         }

@@ -1,4 +1,4 @@
-// Blocks of 64 values, and the 16-bit arithmetic that the models are written in.
+// Blocks of 64 values.
 #pragma once
 
 #include "tests/support/support.h"
@@ -6,10 +6,6 @@
 namespace zyn::test {
 
 using Block = std::vector<int16_t>;
-
-inline int wrap16(int64_t value) { return int16_t(value); }
-inline int limit16(int64_t value) { return int(std::clamp<int64_t>(value, -32768, 32767)); }
-inline int signOf(int64_t value) { return (value > 0) - (value < 0); }
 
 // Zero but for the given {index, value} pairs.
 inline Block blockWith(std::initializer_list<std::pair<int, int>> values) {
@@ -19,7 +15,7 @@ inline Block blockWith(std::initializer_list<std::pair<int, int>> values) {
 }
 
 // Of any shape, and of any size from a few bits to all sixteen.
-inline Block randomBlock(Random& random) {
+inline Block randomCoefficients(Random& random) {
     const int bound = 1 << random.pick({3, 6, 8, 11, 12, 15});
     return random.values<int16_t>(8, 8, random.pick(kShapes), -bound, bound - 1);
 }

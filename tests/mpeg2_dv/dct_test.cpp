@@ -57,8 +57,8 @@ Block eachLine(Block block, int along, Transform transform) {
 constexpr int kRows = 1, kColumns = 8;
 
 int64_t high(int64_t value, int factor) { return value * factor >> 16; }
-int64_t plus(int64_t a, int64_t b) { return limit16(a + b); }
-int64_t minus(int64_t a, int64_t b) { return limit16(a - b); }
+int64_t plus(int64_t a, int64_t b) { return saturate16(a + b); }
+int64_t minus(int64_t a, int64_t b) { return saturate16(a - b); }
 
 // Transposed blocks
 
@@ -84,7 +84,7 @@ void checkTransposed(ZynStatus (*planar)(const int16_t*, Sample*, int32_t, int32
     for (int round = 0; round < 400; ++round) {
         const auto anyCount = [&] { return random.pick({-1, 0, 1, 9, 10, 64}); };
         const int counts[] = {anyCount(), anyCount()};
-        const Block blocks[] = {randomBlock(random), randomBlock(random)};
+        const Block blocks[] = {randomCoefficients(random), randomCoefficients(random)};
         const Block expected[] = {inverseOfTransposed(blocks[0], counts[0], sizeof(Sample) == 2),
                                   inverseOfTransposed(blocks[1], counts[1], sizeof(Sample) == 2)};
         const int readable = counts[0] > 9 ? 64 : counts[0] > 0 ? 28 : 1;
@@ -137,7 +137,7 @@ Block forward8x8(const Block& samples) {
 Block inverse8x8(const Block& coefficients) {
     const Block rows = eachLine(coefficients, kRows, [](Line row, int v) {
         row = basisOfRow(v).inverse(row, Line{65536, 2901, 2260, 1704, 1024, 455, 512, 373}[v], 11);
-        for (int64_t& value : row) value = limit16(value);
+        for (int64_t& value : row) value = saturate16(value);
         return row;
     });
     return eachLine(rows, kColumns, [](Line r, int) {
@@ -178,7 +178,9 @@ TEST(InterleavedDct, InverseMatchesModelOrFillsFromTheDcAlone) {
     Random random;
     for (int round = 0; round < 400; ++round) {
         const int flags = round % 8;
-        const auto input = [&](bool flat) { return flat ? Block{randomBlock(random)[0]} : randomBlock(random); };
+        const auto input = [&](bool flat) {
+            return flat ? Block{randomCoefficients(random)[0]} : randomCoefficients(random);
+        };
         const auto model = [](const Block& in) {
             return in.size() == 1 ? Block(64, int16_t(std::clamp(in[0] >> 3, 0, 255))) : inverse8x8(in);
         };
@@ -211,7 +213,7 @@ Block forward248(const Block& samples) {
 Block inverse248(const Block& coefficients) {
     const Block rows = eachLine(coefficients, kRows, [](Line x, int) {
         for (int64_t& value : x) value = wrap16(16 * value);
-        const auto scaled = [](int64_t sum) { return limit16(int32_t(sum + 16384) >> 15); };
+        const auto scaled = [](int64_t sum) { return saturate16(int32_t(sum + 16384) >> 15); };
         const auto turned = [&](int64_t sum) { return scaled(wrap16((sum + 8192) >> 14) * 11585); };
         const int64_t p0 = 22725 * x[1] + 4520 * x[7], p1 = 4520 * x[1] - 22725 * x[7];
         const int64_t q0 = 19265 * x[3] + 12872 * x[5], q1 = 19265 * x[5] - 12872 * x[3];
@@ -239,7 +241,7 @@ TEST(FieldDct, MatchesModel) {
     std::vector<Block> blocks;
     // On both sides of where the forward transform's sums stop fitting 16 bits.
     for (const int16_t peak : {-2049, -2048, 2047, 2048}) blocks.emplace_back(64, peak);
-    for (int round = 0; round < 500; ++round) blocks.push_back(randomBlock(random));
+    for (int round = 0; round < 500; ++round) blocks.push_back(randomCoefficients(random));
     for (const Block& block : blocks) {
         ASSERT_EQ(inPlace(zyniDCT2x4x8Frw_16s_C1I, block), forward248(block));
         ASSERT_EQ(inPlace(zyniDCT2x4x8Inv_16s_C1I, block), inverse248(block));
@@ -281,7 +283,7 @@ Block inverse248AtHalfSize(Block block) {
 TEST(FieldDct, HalfSizeMatchesModel) {
     Random random;
     for (int round = 0; round < 300; ++round) {
-        Block block = randomBlock(random);
+        Block block = randomCoefficients(random);
         block.resize(32);
         ASSERT_EQ(inPlace(zyniDCT8x4x2To4x4Inv_DV_16s_C1I, block), inverse248AtHalfSize(block));
     }

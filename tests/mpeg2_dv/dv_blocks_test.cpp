@@ -7,14 +7,15 @@ namespace {
 TEST(DvDequantisation, MatchesModel) {
     Random random;
     for (int round = 0; round < 200; ++round) {
-        const Block block = randomBlock(random);
-        const Buffer<int16_t> steps(randomBlock(random)), weights(randomBlock(random), {round % 2 == 0});
+        const Block block = randomCoefficients(random);
+        const Buffer<int16_t> steps(randomCoefficients(random)), weights(randomCoefficients(random), {round % 2 == 0});
         const int32_t step = random.pick({1, 3, 64, 65537, 0xFFFF, INT32_MIN});
         Block plain(64), weighted(64), dv100(64);
         for (int i = 0; i < 64; ++i) {
             plain[i] = int16_t((block[i] * weights[i] >> 16) * 4);
             weighted[i] = int16_t(wrap16((block[i] >> 3) * steps[i]) * weights[i] >> 16);
-            dv100[i] = int16_t(i ? limit16(wrap16((block[i] >> 6) * wrap16(step)) * weights[i] >> 5) : block[0] >> 5);
+            dv100[i] =
+                int16_t(i ? saturate16(wrap16((block[i] >> 6) * wrap16(step)) * weights[i] >> 5) : block[0] >> 5);
         }
         ASSERT_EQ(inPlace(zyniQuantInv_DV_16s_C1I, block, weights.data()), plain);
         ASSERT_EQ(inPlace(zyniQuantWeightBlockInv_DV_16s_C1I, block, steps.data(), weights.data()), weighted);

@@ -35,10 +35,10 @@ struct Form {
         for (int i = 0; i < rows * columns; ++i) {
             int& sum = sums[i % columns];
             sum += block[8 * (top + i / columns) + left + i % columns];
-            if (shape != wide422) sum = limit16(sum);
+            if (shape != wide422) sum = saturate16(sum);
         }
         if (shape == wide422) return (sums[0] + sums[1] + sums[2] + sums[3]) / (rows * columns);
-        return limit16(limit16(sums[0] + sums[2]) + limit16(sums[1] + sums[3])) >>
+        return saturate16(saturate16(sums[0] + sums[2]) + saturate16(sums[1] + sums[3])) >>
                std::countr_zero(unsigned(rows * columns));
     }
 
@@ -61,7 +61,7 @@ struct Form {
         if (zoom == kFrom4x4) return block[4 * row + 2 * lower + pair / 2];
         if (zoom > 1) return mean(block, zoom * row, zoom, 4 * lower + zoom / 2 * pair, zoom / 2);
         const int16_t* sample = block + 8 * row + 4 * lower + pair / 2;
-        return pair % 2 && 2 * pair + 2 < width() ? limit16(sample[0] + sample[1]) >> 1 : sample[0];
+        return pair % 2 && 2 * pair + 2 < width() ? saturate16(sample[0] + sample[1]) >> 1 : sample[0];
     }
 
     int byte(const int16_t* blocks, int x, int y) const {

@@ -263,7 +263,7 @@ TEST(MpegCoding, RoundTripGivesTheStandardsCoefficients) {
             int magnitude = (2 * pair.level + !intra) * weights[at] * scale / (mpeg2 ? 32 : 16);
             if (!mpeg2 && magnitude > 0 && magnitude % 2 == 0) --magnitude;
             levels[at] = int16_t(sign * pair.level);
-            expected[at] = int16_t(mpeg2 ? limit16(sign * magnitude) : std::clamp(sign * magnitude, -2048, 2047));
+            expected[at] = int16_t(mpeg2 ? saturate16(sign * magnitude) : std::clamp(sign * magnitude, -2048, 2047));
         }
         if (mpeg2 && std::accumulate(expected.begin(), expected.end(), 0) % 2 == 0) expected[63] ^= 1;
 

@@ -31,7 +31,7 @@ TEST(Mpeg2Quantisation, ForwardMatchesModel) {
         const Buffer<float> given(64);
         for (int i = 0; i < 64; ++i) given[i] = 1.0f / float(random.between(1, 255));
         const float* reciprocals = random.oneIn(2) ? given.data() : nullptr;
-        const Block block = randomBlock(random);
+        const Block block = randomCoefficients(random);
         Block expected(64);
         for (int i = 0; i < 64; ++i) expected[i] = int16_t(quantised(block[i], i, scale, intra, reciprocals));
         int32_t count = -1;
@@ -45,8 +45,8 @@ TEST(Mpeg2Quantisation, ForwardMatchesModel) {
 
 Block withMismatchControl(Block block) {
     int columns[8] = {}, sum = 0;
-    for (int i = 0; i < 64; ++i) columns[i % 8] = limit16(columns[i % 8] + block[i]);
-    for (int k = 0; k < 4; ++k) sum += limit16(columns[k] + columns[k + 4]);
+    for (int i = 0; i < 64; ++i) columns[i % 8] = saturate16(columns[i % 8] + block[i]);
+    for (int k = 0; k < 4; ++k) sum += saturate16(columns[k] + columns[k + 4]);
     if (sum % 2 == 0) block[63] = int16_t(block[63] + (block[63] % 2 ? -1 : 1));
     return block;
 }
@@ -65,7 +65,7 @@ TEST(Mpeg2Quantisation, InverseFollowsTheStandardForAnyLevel) {
     for (int round = 0; round < 500; ++round) {
         const int scale = random.between(0, random.pick({4, 112})), upperBits = random.pick({0, 0x10000});
         const Buffer<int16_t> weights(random.values<int16_t>(8, 8, Shape::noise, 1, random.pick({20, 255})));
-        const Block block = randomBlock(random);
+        const Block block = randomCoefficients(random);
         ASSERT_EQ(inPlace(zyniQuantInvIntra_MPEG2_16s_C1I, block, scale + upperBits, weights.data()),
                   dequantised(block, scale, weights.values(), true));
         ASSERT_EQ(inPlace(zyniQuantInv_MPEG2_16s_C1I, block, scale + upperBits, weights.data()),

@@ -5,8 +5,6 @@ namespace {
 
 using Line = std::vector<int>;
 
-int sign(int value) { return (value > 0) - (value < 0); }
-
 // Filters an edge of `length` samples that has `reach` samples on each side, and each line across it with the model.
 template <class Filter, class Model>
 testing::AssertionResult filtersLikeModel(Random& random, bool vertical, int length, int reach, Filter filter,
@@ -47,7 +45,7 @@ TEST(LoopFilters, H261AlsoInPlace) {
 
 Line deblockH263(const Line& s, int strength) {
     const int d = (s[0] - 4 * s[1] + 4 * s[2] - s[3]) / 8;
-    const int d1 = sign(d) * std::max(0, std::abs(d) - std::max(0, 2 * (std::abs(d) - strength)));
+    const int d1 = signOf(d) * std::max(0, std::abs(d) - std::max(0, 2 * (std::abs(d) - strength)));
     const int d2 = std::clamp((s[0] - s[3]) / 4, -std::abs(d1 / 2), std::abs(d1 / 2));
     return {s[0] - d2, s[1] + d1, s[2] - d1, s[3] + d2};
 }
@@ -96,7 +94,7 @@ Line deblockMpeg4(const Line& s, int qp, int thr1, int thr2) {
         return int(roundedQuotient(2 * s[k] - 5 * s[k + 1] + 5 * s[k + 2] - 2 * s[k + 3], 8));
     };
     if (std::abs(a(3)) >= qp) return s;
-    const int wanted = sign(a(3)) * std::min({std::abs(a(1)), std::abs(a(3)), std::abs(a(5))}),
+    const int wanted = signOf(a(3)) * std::min({std::abs(a(1)), std::abs(a(3)), std::abs(a(5))}),
               half = (s[4] - s[5]) / 2;
     const int d = std::clamp(int(roundedQuotient(5 * (wanted - a(3)), 8)), std::min(half, 0), std::max(half, 0));
     result[4] -= d;

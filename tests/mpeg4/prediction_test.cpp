@@ -1,4 +1,5 @@
 #include "tests/mpeg4/picture_model.h"
+#include "tests/support/half_pel_model.h"
 
 namespace zyn::test {
 namespace {
@@ -19,12 +20,6 @@ int quarterSample(const Picture& from, ZynSize block, int x, int y, int dx, int 
         return alongLine([&](int i) { return from(i + (dx >> 2), row + (dy >> 2)); }, block.width, x, dx & 3, rounding);
     };
     return alongLine(across, block.height, y, dy & 3, rounding);
-}
-
-int halfSample(const Picture& from, int x, int y, int dx, int dy, int rounding) {
-    int sum = 0;
-    for (int i = 0; i < 4; ++i) sum += from(x + ((dx + i % 2) >> 1), y + ((dy + i / 2) >> 1));
-    return (sum + 2 - rounding) >> 2;
 }
 
 TEST(QuarterSample, EveryPositionAndRounding) {
@@ -90,7 +85,8 @@ TEST(Overlapped, BlendsTheNeighboursOverTheirHalves) {
                 [&](int x, int y) {
                     const auto by = [&](ZynMotionVector m) {
                         return quarter ? quarterSample(from, {8, 8}, x, y, m.dx, m.dy, rounding & 1)
-                                       : halfSample(from, x, y, m.dx, m.dy, rounding & 1);
+                                       : halfSample(from, x + (m.dx >> 1), y + (m.dy >> 1), m.dx & 1, m.dy & 1,
+                                                    rounding & 1);
                     };
                     // The distances from the nearest side and from the nearest of top and bottom, on an 8x8 grid.
                     const int u = std::min(x, side - 1 - x) * 8 / side, w = std::min(y, side - 1 - y) * 8 / side;
@@ -115,8 +111,7 @@ TEST(PBFrame, AveragesDownAtEveryWidth) {
             ASSERT_EQ(
                 zyniAddBackPredPB_H263_8u_C1R(from.data(), from.step(), {width, height}, to.data(), to.step(), acc),
                 zynStatusOk);
-            ASSERT_TRUE(
-                matches(to, [&](int x, int y) { return (forward(x, y) + halfSample(from, x, y, dx, dy, 0)) / 2; }))
+            ASSERT_TRUE(matches(to, [&](int x, int y) { return (forward(x, y) + halfSample(from, x, y, dx, dy)) / 2; }))
                 << "acc " << acc << ", width " << width;
         }
     }

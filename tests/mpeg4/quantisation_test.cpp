@@ -3,10 +3,8 @@
 namespace zyn::test {
 namespace {
 
-int sign(int64_t value) { return (value > 0) - (value < 0); }
-
 // Values of every size, the ends of the 16-bit range among them.
-Buffer<int16_t> randomBlock(Random& random) {
+Buffer<int16_t> randomCoefficients(Random& random) {
     Buffer<int16_t> block(64, random.pick(kLayouts));
     for (int i = 0; i < 64; ++i)
         block[i] = int16_t(random.oneIn(16) ? random.pick({-32768, 32767})
@@ -63,15 +61,15 @@ TEST(Mpeg4Quantisation, Forward) {
     Random random;
     for (int trial = 0; trial < 3000; ++trial) {
         const Setting s(random, false);
-        const Buffer<int16_t> block = randomBlock(random), input = block;
+        const Buffer<int16_t> block = randomCoefficients(random), input = block;
         int32_t count = -1;
         ASSERT_EQ(s.intra ? zyniQuantIntra_MPEG4_16s_C1I(block.data(), s.record.data(), s.qp, &count, s.type)
                           : zyniQuantInter_MPEG4_16s_C1I(block.data(), s.record.data(), s.qp, &count),
                   zynStatusOk);
         auto model = [&](int i, int) {
             const int x = std::abs(input[i]), scaler = dcScaler(s.qp, s.type);
-            return sign(input[i]) * (s.intra && i == 0 ? std::min((x + scaler / 2) / scaler, 2047)
-                                                       : mpeg4Magnitude(x, s.weight(i), s.qp, s.depth, s.intra));
+            return signOf(input[i]) * (s.intra && i == 0 ? std::min((x + scaler / 2) / scaler, 2047)
+                                                         : mpeg4Magnitude(x, s.weight(i), s.qp, s.depth, s.intra));
         };
         ASSERT_TRUE(matches(block, model)) << "trial " << trial;
         ASSERT_EQ(count, countLevels(block));
@@ -79,8 +77,8 @@ TEST(Mpeg4Quantisation, Forward) {
 }
 
 int uniformCoefficient(int level, int qp, bool wraps) {
-    const int product = wraps ? int16_t(2 * qp * level) : std::clamp(2 * qp * level, -32768, 32767);
-    return std::clamp(product + sign(level) * (qp % 2 ? qp : qp - 1), -32768, 32767);
+    const int product = wraps ? int16_t(2 * qp * level) : saturate16(2 * qp * level);
+    return saturate16(product + signOf(level) * (qp % 2 ? qp : qp - 1));
 }
 
 Block dequantised(Block block, int lastIndex, const Setting& s) {
@@ -90,7 +88,7 @@ Block dequantised(Block block, int lastIndex, const Setting& s) {
     int sum = 0;
     for (int i = 0; i <= end; ++i) {
         const int64_t level = block[i];
-        int64_t value = (2 * level + (s.intra ? 0 : sign(level))) * s.weight(i) * s.qp / 16;
+        int64_t value = (2 * level + (s.intra ? 0 : signOf(level))) * s.weight(i) * s.qp / 16;
         if (!weighted) value = uniformCoefficient(block[i], s.qp, s.qp <= 8);
         if (s.intra && i == 0) value = level * dcScaler(s.qp, s.type);
         sum += block[i] = int16_t(std::clamp(value, -limit, limit - 1));
@@ -104,7 +102,7 @@ TEST(Mpeg4Quantisation, Inverse) {
     for (int trial = 0; trial < 3000; ++trial) {
         const Setting s(random, true);
         const int lastIndex = random.pick({63, 63, 0, random.between(-9, 63)});
-        const Buffer<int16_t> block = randomBlock(random);
+        const Buffer<int16_t> block = randomCoefficients(random);
         if (!s.intra && !s.weights.empty())  // twice a level must fit 16 bits
             for (int i = 0; i < 64; ++i) block[i] %= 16384;
         const Block expected = dequantised(block.values(), lastIndex, s);
@@ -124,8 +122,10 @@ TEST(Mpeg4Quantisation, AZeroWeightLeavesARecordThatIsSafeToUse) {
         const QuantiserRecord forward(QuantiserRecord::forwardIntra, depth, weights, zynStatusQuantError);
         const QuantiserRecord inverse(QuantiserRecord::inverseInter, depth, weights, zynStatusQuantError);
         int32_t count = 0;
-        EXPECT_EQ(zyniQuantIntra_MPEG4_16s_C1I(randomBlock(random).data(), forward.data(), qp, &count, 0), zynStatusOk);
-        EXPECT_EQ(zyniQuantInvInter_MPEG4_16s_C1I(randomBlock(random).data(), 63, inverse.data(), qp), zynStatusOk);
+        EXPECT_EQ(zyniQuantIntra_MPEG4_16s_C1I(randomCoefficients(random).data(), forward.data(), qp, &count, 0),
+                  zynStatusOk);
+        EXPECT_EQ(zyniQuantInvInter_MPEG4_16s_C1I(randomCoefficients(random).data(), 63, inverse.data(), qp),
+                  zynStatusOk);
         const Decoder reconstruct = decoder(zyniReconstructCoeffsInter_MPEG4_1u16s, 0, 0, inverse.data(), qp);
         EXPECT_EQ(decoded(reconstruct, BitString(kMpeg4Inter.encode({{63, -2047}}))).status, zynStatusOk);
     }
@@ -154,7 +154,7 @@ TEST(H263Quantisation, Forward) {
     Random random;
     forEachH263Setting([&](H263Mode mode, int qp, int modified) {
         const bool advanced = mode == H263Mode::advancedIntra;
-        const Buffer<int16_t> block = randomBlock(random);
+        const Buffer<int16_t> block = randomCoefficients(random);
         if (random.oneIn(2)) block[0] = int16_t(random.pick({-100, -5, -4, 3, 1020, 2035, 2036, 2043, 2044}));
         const Buffer<int16_t> input = block;
         int32_t count = -1;
@@ -167,7 +167,7 @@ TEST(H263Quantisation, Forward) {
             int x = std::abs(input[i]);
             if (mode == H263Mode::inter) x = std::max(x - qp / 2, 0);
             if (advanced && qp > 1) x = std::min(x + 3 * qp / 4, 32767);
-            return sign(input[i]) * std::min(byReciprocal(x, qp), !modified && (advanced || qp < 8) ? 127 : 32767);
+            return signOf(input[i]) * std::min(byReciprocal(x, qp), !modified && (advanced || qp < 8) ? 127 : 32767);
         };
         ASSERT_TRUE(matches(block, model)) << "mode " << int(mode) << ", QP " << qp;
         ASSERT_EQ(count, countLevels(block));
@@ -179,7 +179,7 @@ TEST(H263Quantisation, Inverse) {
     forEachH263Setting([&](H263Mode mode, int qp, int modified) {
         const bool advanced = mode == H263Mode::advancedIntra;
         const int last = random.pick({63, 0, random.between(0, 63)});
-        const Buffer<int16_t> block = randomBlock(random), input = block;
+        const Buffer<int16_t> block = randomCoefficients(random), input = block;
         ASSERT_EQ(mode == H263Mode::inter ? zyniQuantInvInter_H263_16s_C1I(block.data(), last, qp, modified)
                                           : zyniQuantInvIntra_H263_16s_C1I(block.data(), last, qp, advanced, modified),
                   zynStatusOk);

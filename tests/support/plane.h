@@ -127,6 +127,17 @@ Plane<Sample> randomPlane(Random& random, ZynRect area, Layout layout, Shape sha
     return plane;
 }
 
+// Samples of `depth` bits in any shape and layout.
+template <class Sample>
+Plane<Sample> randomBlock(Random& random, ZynSize size, int depth = 8 * sizeof(Sample)) {
+    const int lowest = std::is_signed_v<Sample> ? -(1 << (depth - 1)) : 0, highest = lowest + (1 << depth) - 1;
+    auto block = randomPlane<Sample>(random, {0, 0, size.width, size.height}, random.pick(kLayouts),
+                                     random.pick(kShapes), lowest, highest);
+    // Flat blocks at opposite ends of the range make every sum peak.
+    if (random.oneIn(3)) block.fill(Sample(random.oneIn(2) ? lowest : highest));
+    return block;
+}
+
 // Whether every sample equals expected(x, y), which may be a model or another plane. Names the first that does not.
 template <class Sample, class Expected>
 testing::AssertionResult matches(const Plane<Sample>& actual, const Expected& expected) {

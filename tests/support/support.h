@@ -6,6 +6,7 @@
 
 #include "tests/support/allocator.h"
 #include "tests/support/arguments.h"
+#include "tests/support/arithmetic.h"
 #include "tests/support/bit_string.h"
 #include "tests/support/code_list.h"
 #include "tests/support/plane.h"

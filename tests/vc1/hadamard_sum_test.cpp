@@ -16,8 +16,8 @@ void expectModel(ZynStatus (*transform)(const Sample*, int32_t, int16_t*, uint32
             for (int i = 0; i < 64; ++i) {
                 if (i & distance) continue;
                 const int a = expected[i], b = expected[i + distance];
-                expected[i] = std::clamp(a + b, -32768, 32767);
-                expected[i + distance] = std::clamp(a - b, -32768, 32767);
+                expected[i] = saturate16(a + b);
+                expected[i + distance] = saturate16(a - b);
             }
         }
         uint32_t expectedSum = 0, sum = 0;

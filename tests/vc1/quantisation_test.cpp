@@ -19,8 +19,6 @@ std::vector<Form> everyForm() {
     return forms;
 }
 
-int sign(int value) { return (value > 0) - (value < 0); }
-
 ZynStatus dequantise(Form form, const Block& from, const Block& to, int step, ZynSize* sizeNZ) {
     const auto intra = form.uniform ? zyniQuantInvIntraUniform_VC1_16s_C1R : zyniQuantInvIntraNonuniform_VC1_16s_C1R;
     const auto inter = form.uniform ? zyniQuantInvInterUniform_VC1_16s_C1R : zyniQuantInvInterNonuniform_VC1_16s_C1R;
@@ -58,7 +56,7 @@ TEST(Vc1Quantisation, InverseScalesLevelsAndReportsTheOccupiedArea) {
             ZynSize occupied = {0, form.intra}, reported[2] = {};
             expected.forEach([&](int x, int y) {
                 const int q = int16_t(step);
-                expected(x, y) = int16_t(levels(x, y) * q + (form.uniform ? 0 : sign(levels(x, y)) * (q >> 1)));
+                expected(x, y) = int16_t(levels(x, y) * q + (form.uniform ? 0 : signOf(levels(x, y)) * (q >> 1)));
                 if (expected(x, y)) occupied = {std::max(occupied.width, x + 1), y + 1};
             });
             if (form.intra) expected(0, 0) = levels(0, 0);
@@ -78,7 +76,7 @@ testing::AssertionResult quantisesByTruncation(Form form, const Block& block, in
     if (quantise(form, block, step) != zynStatusOk) return testing::AssertionFailure() << "refused";
     return matches(block, [&](int x, int y) {
         const int value = coefficients[y * form.size.width + x];
-        return form.intra && x + y == 0 ? value : (value - (form.uniform ? 0 : sign(value) * (step / 2))) / step;
+        return form.intra && x + y == 0 ? value : (value - (form.uniform ? 0 : signOf(value) * (step / 2))) / step;
     });
 }
 

@@ -49,8 +49,7 @@ Block separable(Block block, Pass pass) {
             Line line;
             for (int k = 0; k < length; ++k) line.push_back(column ? block(i, k) : block(k, i));
             line = pass(line, column);
-            for (int k = 0; k < length; ++k)
-                (column ? block(i, k) : block(k, i)) = int16_t(std::clamp<int64_t>(line[k], -32768, 32767));
+            for (int k = 0; k < length; ++k) (column ? block(i, k) : block(k, i)) = int16_t(saturate16(line[k]));
         }
     }
     return block;

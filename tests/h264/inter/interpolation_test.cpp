@@ -195,34 +195,15 @@ ZynStatus byFrameRecord(const Call<uint16_t>& c) {
         return Function(&params, c.outPixels);
 }
 
-template <auto Function>
-ZynStatus byVector(const Call<uint8_t>& c) {
-    const ZynBlockInterpolationParams params{{c.source[0], c.source[1]},
-                                             c.sourceStep,
-                                             {c.destination[0], c.destination[1]},
-                                             c.destinationStep,
-                                             c.frame,
-                                             c.size,
-                                             c.x,
-                                             c.y,
-                                             c.mvX,
-                                             c.mvY};
-    return Function(&params);
-}
-
-template <auto Function>
-ZynStatus byVector(const Call<uint16_t>& c) {
-    const ZynBlockInterpolationParams16u params{{c.source[0], c.source[1]},
-                                                c.sourceStep,
-                                                {c.destination[0], c.destination[1]},
-                                                c.destinationStep,
-                                                c.frame,
-                                                c.size,
-                                                c.x,
-                                                c.y,
-                                                c.mvX,
-                                                c.mvY,
-                                                c.bitDepth};
+template <auto Function, class Sample>
+ZynStatus byVector(const Call<Sample>& c) {
+    std::conditional_t<sizeof(Sample) == 1, ZynBlockInterpolationParams, ZynBlockInterpolationParams16u> params{};
+    std::copy_n(c.source, 2, params.pSrc);
+    std::copy_n(c.destination, 2, params.pDst);
+    std::tie(params.srcStep, params.dstStep) = std::tie(c.sourceStep, c.destinationStep);
+    std::tie(params.frameSize, params.blockSize) = std::tie(c.frame, c.size);
+    std::tie(params.blockX, params.blockY, params.mvX, params.mvY) = std::tie(c.x, c.y, c.mvX, c.mvY);
+    if constexpr (sizeof(Sample) == 2) params.bitDepth = c.bitDepth;
     return Function(&params);
 }
 

@@ -270,10 +270,10 @@ TEST(H264Inverse, Transforms8x8OntoThePrediction) {
         ASSERT_EQ(zyniTransformLuma8x8InvAddPred_H264_16s8u_C1R(s.prediction.data(), s.prediction.step(), block16,
                                                                 s.output.data(), s.output.step()),
                   zynStatusOk);
-        ASSERT_TRUE(s.hold(fitted(transform(narrow, saturate16, inverse8), rounded), 255));
+        ASSERT_TRUE(s.hold(fitted(transform(narrow, saturate16, inverse8<>), rounded), 255));
 
         const int bitDepth = random.between(1, 16), largest = (1 << bitDepth) - 1;
-        const Values wide = randomValues(random, 64, 1 << 21), g = transform(wide, exact, inverse8);
+        const Values wide = randomValues(random, 64, 1 << 21), g = transform(wide, exact, inverse8<>);
         const Guarded<int32_t> block32(random, wide);
         const Samples<uint16_t> deep(random, 8, largest);
         ASSERT_EQ(

@@ -1,9 +1,7 @@
 // H.264 scaling and inverse transforms (clause 8.5), value by value, with each export's way of overflowing.
 #pragma once
 
-#include <algorithm>
-#include <cstdint>
-#include <vector>
+#include "tests/h264/residual/transform_model.h"
 
 namespace zyn::test {
 
@@ -15,7 +13,7 @@ enum class Overflow {
 };
 
 struct ResidualModel {
-    using Values = std::vector<int64_t>;
+    using Values = transforms::Values;
 
     Overflow overflow;
     int qp;
@@ -34,17 +32,14 @@ struct ResidualModel {
                6;
     }
 
-    Values transformed(Values d, int side) const {
-        for (const bool columns : {false, true})
-            for (int line = 0; line < side; ++line) {
-                const auto at = [&](int i) -> int64_t& { return d[columns ? side * i + line : side * line + i]; };
-                Values v(side);
-                for (int i = 0; i < side; ++i) v[i] = at(i);
-                v = side == 4 ? pass4(v, columns) : pass8(v);
-                const bool rounded = side == 4;
-                for (int i = 0; i < side; ++i) at(i) = wrap(!columns ? v[i] : (rounded ? v[i] : exact(v[i] + 32)) >> 6);
-            }
-        return d;
+    Values transformed(const Values& d, int side) const {
+        using namespace transforms;
+        const Fit sums = [this](int64_t v) { return fit(v); }, narrowed = [this](int64_t v) { return wrap(v); };
+        const Pass pass = side == 4 ? inverse4(0) : inverse8<OddTerms::leftToRight>;
+        const Pass rows = [&](const Values& row, const Fit&) { return fitted(pass(row, sums), narrowed); };
+        const Pass columns = side == 4 ? inverse4(32, overflow == Overflow::wrapsTerms ? exact : sums) : pass;
+        return fitted(transform(d, sums, rows, columns),
+                      [&](int64_t v) { return wrap((side == 4 ? v : wideSum(v + 32)) >> 6); });
     }
 
     // A DC block of 4, 8 or 16 values. `scale422` serves the second kind.
@@ -77,9 +72,7 @@ struct ResidualModel {
 
 private:
     int64_t scaleAt(int position) const {
-        static constexpr int kNormAdjust[6][3] = {{10, 13, 16}, {11, 14, 18}, {13, 16, 20},
-                                                  {14, 18, 23}, {16, 20, 25}, {18, 23, 29}};
-        return levelScale ? levelScale[position] : 16 * kNormAdjust[qp % 6][position % 2 + position / 4 % 2];
+        return levelScale ? levelScale[position] : 16 * transforms::normAdjust4x4(qp, position);
     }
 
     static int64_t scaled(int64_t product, int qp, int unit) {
@@ -89,29 +82,10 @@ private:
 
     // What becomes of a sum, and of one that 16-bit forms take exactly.
     int64_t fit(int64_t v) const {
-        if (overflow == Overflow::saturates) return std::clamp<int64_t>(v, INT16_MIN, INT16_MAX);
+        if (overflow == Overflow::saturates) return saturate16(v);
         return overflow == Overflow::wrapsPasses ? v : wrap(v);
     }
-    int64_t exact(int64_t v) const { return overflow == Overflow::wraps32 ? wrap(v) : v; }
-
-    Values pass4(const Values& d, bool last) const {
-        const auto final = [&](int64_t v) { return last && overflow == Overflow::wrapsTerms ? v : fit(v); };
-        const int64_t e = final(fit(d[0] + d[2]) + 32 * last), f = final(fit(d[0] - d[2]) + 32 * last);
-        const int64_t g = fit((d[1] >> 1) - d[3]), h = fit(d[1] + (d[3] >> 1));
-        return {final(e + h), final(f + g), final(f - g), final(e - h)};
-    }
-
-    Values pass8(const Values& d) const {
-        const Values even = pass4({d[0], d[2], d[4], d[6]}, false);
-        const int64_t e1 = fit(fit(fit(d[5] - d[3]) - d[7]) - (d[7] >> 1));
-        const int64_t e3 = fit(fit(fit(d[1] + d[7]) - d[3]) - (d[3] >> 1));
-        const int64_t e5 = fit(fit(fit(d[7] - d[1]) + d[5]) + (d[5] >> 1));
-        const int64_t e7 = fit(fit(fit(d[5] + d[3]) + d[1]) + (d[1] >> 1));
-        const Values odd = {fit(e7 - (e1 >> 2)), fit((e3 >> 2) - e5), fit(e3 + (e5 >> 2)), fit(e1 + (e7 >> 2))};
-        Values g(8);
-        for (int i = 0; i < 4; ++i) g[i] = fit(even[i] + odd[i]), g[7 - i] = fit(even[i] - odd[i]);
-        return g;
-    }
+    int64_t wideSum(int64_t v) const { return overflow == Overflow::wraps32 ? wrap(v) : v; }
 
     void hadamard(int64_t* c, int stride) const {
         const int64_t a = fit(c[0] + c[2 * stride]), b = fit(c[0] - c[2 * stride]);

@@ -10,11 +10,8 @@ namespace zyn::test::transforms {
 using Values = std::vector<int64_t>;
 
 // What becomes of each sum.
-using Fit = int64_t (*)(int64_t);
+using Fit = std::function<int64_t(int64_t)>;
 inline int64_t exact(int64_t v) { return v; }
-inline int64_t wrap16(int64_t v) { return int16_t(v); }
-inline int64_t wrap32(int64_t v) { return int32_t(v); }
-inline int64_t saturate16(int64_t v) { return std::clamp<int64_t>(v, -32768, 32767); }
 
 // {entry(0), ..., entry(size - 1)}
 inline Values generate(size_t size, const std::function<int64_t(int)>& entry) {
@@ -23,19 +20,19 @@ inline Values generate(size_t size, const std::function<int64_t(int)>& entry) {
     return all;
 }
 
-inline Values fitted(const Values& block, Fit fit) {
+inline Values fitted(const Values& block, const Fit& fit) {
     return generate(block.size(), [&](int p) { return fit(block[p]); });
 }
 
 // One-dimensional transforms.
-using Pass = std::function<Values(const Values&, Fit)>;
+using Pass = std::function<Values(const Values&, const Fit&)>;
 
-inline Values forward4(const Values& x, Fit f) {
+inline Values forward4(const Values& x, const Fit& f) {
     const int64_t s03 = f(x[0] + x[3]), s12 = f(x[1] + x[2]), d03 = f(x[0] - x[3]), d12 = f(x[1] - x[2]);
     return fitted({s03 + s12, f(2 * d03) + d12, s03 - s12, f(d03 - d12) - d12}, f);
 }
 
-inline Values forward8(const Values& p, Fit f) {
+inline Values forward8(const Values& p, const Fit& f) {
     const Values a = generate(8, [&](int i) { return f(i < 4 ? p[i] + p[7 - i] : p[i - 4] - p[11 - i]); });
     auto more = [&](int i) { return f(a[i] + (a[i] >> 1)); };
     const Values b = fitted({a[0] + a[3], a[1] + a[2], a[0] - a[3], a[1] - a[2], f(a[5] + a[6]) + more(4),
@@ -46,20 +43,28 @@ inline Values forward8(const Values& p, Fit f) {
                   f);
 }
 
-inline Pass inverse4(int rounding) {
-    return [=](const Values& d, Fit fit) {
-        const int64_t e = fit(fit(d[0] + d[2]) + rounding), f = fit(fit(d[0] - d[2]) + rounding);
+// `last`, if there is one, takes the place of `fit` from the rounding on.
+inline Pass inverse4(int rounding, const Fit& last = {}) {
+    return [=](const Values& d, const Fit& fit) {
+        const Fit& end = last ? last : fit;
+        const int64_t e = end(fit(d[0] + d[2]) + rounding), f = end(fit(d[0] - d[2]) + rounding);
         const int64_t g = fit((d[1] >> 1) - d[3]), h = fit(d[1] + (d[3] >> 1));
-        return fitted({e + h, f + g, f - g, e - h}, fit);
+        return fitted({e + h, f + g, f - g, e - h}, end);
     };
 }
 
-inline Values inverse8(const Values& d, Fit fit) {
-    auto more = [&](int i) { return fit(d[i] + (d[i] >> 1)); };
-    const Values e =
-        fitted({d[0] + d[4], fit(d[5] - d[3]) - more(7), d[0] - d[4], fit(d[7] + d[1]) - more(3), (d[2] >> 1) - d[6],
-                fit(d[7] - d[1]) + more(5), d[2] + (d[6] >> 1), fit(d[5] + d[3]) + more(1)},
-               fit);
+// Sums that saturate show whether an odd term is a ± (d + (d >> 1)) or is summed from left to right.
+enum class OddTerms { bracketed, leftToRight };
+
+template <OddTerms Order = OddTerms::bracketed>
+Values inverse8(const Values& d, const Fit& fit) {
+    const auto odd = [&](int64_t a, int sign, int i) {
+        return Order == OddTerms::bracketed ? fit(a) + sign * fit(d[i] + (d[i] >> 1))
+                                            : fit(fit(a) + sign * d[i]) + sign * (d[i] >> 1);
+    };
+    const Values e = fitted({d[0] + d[4], odd(d[5] - d[3], -1, 7), d[0] - d[4], odd(d[7] + d[1], -1, 3),
+                             (d[2] >> 1) - d[6], odd(d[7] - d[1], 1, 5), d[2] + (d[6] >> 1), odd(d[5] + d[3], 1, 1)},
+                            fit);
     const Values f = fitted({e[0] + e[6], e[1] + (e[7] >> 2), e[2] + e[4], e[3] + (e[5] >> 2), e[2] - e[4],
                              (e[3] >> 2) - e[5], e[0] - e[6], e[7] - (e[1] >> 2)},
                             fit);
@@ -67,13 +72,13 @@ inline Values inverse8(const Values& d, Fit fit) {
         {f[0] + f[7], f[2] + f[5], f[4] + f[3], f[6] + f[1], f[6] - f[1], f[4] - f[3], f[2] - f[5], f[0] - f[7]}, fit);
 }
 
-inline Values hadamard(const Values& x, Fit) {
+inline Values hadamard(const Values& x, const Fit&) {
     if (x.size() == 2) return {x[0] + x[1], x[0] - x[1]};
     return {x[0] + x[1] + x[2] + x[3], x[0] + x[1] - x[2] - x[3], x[0] - x[1] - x[2] + x[3], x[0] - x[1] + x[2] - x[3]};
 }
 
 // Rows, then columns, of a block of 4, 8, 16 or 64 values. Without a second pass the first serves for both.
-inline Values transform(Values block, Fit fit, const Pass& rows, const Pass& columns = {}) {
+inline Values transform(Values block, const Fit& fit, const Pass& rows, const Pass& columns = {}) {
     const int width = block.size() == 64 ? 8 : block.size() == 16 ? 4 : 2, height = int(block.size()) / width;
     auto apply = [&](const Pass& pass, int first, int count, int step) {
         const Values line = pass(generate(count, [&](int i) { return block[first + i * step]; }), fit);
