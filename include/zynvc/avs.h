@@ -16,7 +16,7 @@ extern "C" {
 typedef int32_t ZynAVSScanType;
 enum { zynAVSScanZigzag = 0, zynAVSScanField = 1 };
 
-/** Decode one coefficient block of 2D-VLC codes from a word bit cursor (see core.h), and write all its 64 values and
+/** Decodes one coefficient block of 2D-VLC codes from a word bit cursor (see core.h), and writes all its 64 values and
  *  its count. No word is read beyond the one that holds the last bit of the last code. *pBitOffset must be 0..31; it is
  *  not checked. The chroma decoder serves intra and inter macroblocks.
  *  - A run that passes the last position ends the block like the end-of-block code; it is consumed, and no error.
@@ -102,7 +102,7 @@ ZYN_API ZynStatus zyniReconstructChromaInter_AVS_16s8u_C1R(const int16_t** ppSrc
 ZYN_API ZynStatus zyniTransformQuant8x8Fwd_AVS_16s_C1(const int16_t* pSrc, int16_t* pDst, int32_t* pNumCoeffs,
                                                       int32_t QP, int32_t isIntra);
 
-/** Encode an intra macroblock: 16x16 luma with a mode for each of its four blocks, or the 8x8 blocks {U, V} with one
+/** Encodes an intra macroblock: 16x16 luma with a mode for each of its four blocks, or the 8x8 blocks {U, V} with one
  *  mode for both. Of the modes whose neighbours are there, the one with the least sum of absolute differences wins, and
  *  among equals the lowest. pRec lies in the reconstructed picture, which supplies the neighbours and receives what a
  *  decoder will see. The modes are tried out in it, so the source must not overlap it.
@@ -135,7 +135,7 @@ ZYN_API ZynStatus zyniWeightPrediction_AVS_8u_C1R(const uint8_t* pSrc, int32_t s
  *  @retval zynStatusSizeError    the block's width or height is neither 8 nor 16. */
 ZYN_API ZynStatus zyniInterpolateLumaBlock_AVS_8u_P1R(const ZynBlockInterpolationParams* pParams);
 
-/** Filter, in place, the horizontal or the vertical edges of one macroblock in one plane. 16x16 luma has two: edge 0
+/** Filters, in place, the horizontal or the vertical edges of one macroblock in one plane. 16x16 luma has two: edge 0
  *  at its top or left, and edge 1 eight samples in. An 8x8 chroma block has only edge 0. The caller orders the calls,
  *  and derives the strengths and limits; none of these values is checked. The step may be negative.
  *  - pAlpha, pBeta and pThresholds hold a value for each edge.

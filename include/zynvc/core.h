@@ -8,6 +8,7 @@
 extern "C" {
 #endif
 
+/** What zynvcGetLibVersion tells of the library. */
 typedef struct ZynLibraryVersion {
     int32_t verMajor;
     int32_t verMinor;

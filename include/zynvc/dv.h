@@ -33,8 +33,8 @@ enum {
     zynDVParamQuantNumberMask = 0xF0000 /**< the QNO of its macroblock */
 };
 
-/** Decode a ZynDVSegment into 30 ZynDVCoeffBlocks and as many parameter words, or 40 of each for DV100. Only the DC and
- *  the places that codes reach are written: the caller clears the blocks first. DV blocks use the scan of their DCT
+/** Decodes a ZynDVSegment into 30 ZynDVCoeffBlocks and as many parameter words, or 40 of each for DV100. Only the DC
+ * and the places that codes reach are written: the caller clears the blocks first. DV blocks use the scan of their DCT
  *  mode, DV100 blocks always the zigzag. pReserved1 and pReserved2 are ignored and may be null.
  *
  *  Corrupt data is no error. A block that runs out of bits, or whose next coefficient would lie past index 63, keeps
@@ -67,10 +67,11 @@ typedef uint32_t ZynDVVlcEntry;
 ZYN_API ZynStatus zyniInitAllocHuffmanTable_DV_32u(const ZynDVCodeTable* pSrcTable1, const ZynDVCodeTable* pSrcTable2,
                                                    ZynDVVlcEntry** ppTable);
 
-/** @retval zynStatusNullPointer  pTable is null. */
+/** Releases such a table.
+ *  @retval zynStatusNullPointer  pTable is null. */
 ZYN_API ZynStatus zyniFreeHuffmanTable_DV_32u(ZynDVVlcEntry* pTable);
 
-/** Dequantise a ZynDVCoeffBlock in place by the caller's tables of 64 factors in natural order. Shifts round down, and
+/** Dequantises a ZynDVCoeffBlock in place by the caller's tables of 64 factors in natural order. Shifts round down, and
  *  wrap() keeps the low 16 bits as a signed value. In the order of the functions, each coefficient x becomes:
  *      wrap((x * pDequantTable[i] >> 16) * 4);
  *      wrap((x >> 3) * pStepTable[i]) * pWeightTable[i] >> 16;

@@ -12,7 +12,7 @@ extern "C" {
  * 64 scan indices. `QP` is the quantiser scale itself, 1..31 in MPEG-1 and 1..112 in MPEG-2, not its code. Bitstreams
  * go through the word bit cursor of core.h. */
 
-/** Decode one block up to its end-of-block code and dequantise it. All of pBlock is written.
+/** Decodes one block up to its end-of-block code and dequantises it. All of pBlock is written.
  *
  *  pCoeffTable and pFirstCoeffTable are run-level tables whose codes include the sign bit, with levels within
  *  -128..127 and with zynVlcRunEscape and zynVlcRunEndOfBlock; the escape is followed by the fields of the function's
@@ -58,7 +58,7 @@ ZYN_API ZynStatus zyniReconstructDCTBlock_MPEG2_32s(const uint32_t** ppBitStream
                                                     const int32_t* pScan, int32_t QP, const int16_t* pWeights,
                                                     int16_t* pBlock, int32_t* pLastIndex);
 
-/** Write one block of levels, then the low `eobLength` (1..32) bits of `eobCode`.
+/** Writes one block of levels, then the low `eobLength` (1..32) bits of `eobCode`.
  *
  *  `count` is the number of non-zero levels to write, as the quantisers below return it: without the DC for an intra
  *  block, with position 0 for a non-intra block. Writing stops after scan index 63 if it is too large. A non-zero
@@ -78,19 +78,19 @@ ZYN_API ZynStatus zyniPutNonIntraBlock(uint32_t** ppBitStream, int32_t* pOffset,
                                        const ZynRLEncodeTable* pRLTable, const int32_t* pScan, int32_t eobLength,
                                        uint32_t eobCode, int32_t count);
 
-/** Quantise a block in place to levels within -2047..2047, and count the non-zero ones. The intra DC is neither changed
- *  nor counted. A level is coefficient * (16 / QP) * pRecipWeights[i] in single precision, rounded towards zero, not to
- *  nearest; pRecipWeights holds 1 / weight, at most 4096. A negative QP flips the signs.
- *  Without pRecipWeights, the intra function uses the default intra matrix, its reciprocals rounded to six decimals.
- *  The other multiplies by a 16-bit reciprocal of QP and rounds towards zero, so that QP 3 turns 3 into 0; with a QP
- *  below 2 it leaves the block as it is and only counts.
+/** Quantises a block in place to levels within -2047..2047, and counts the non-zero ones. The intra DC is neither
+ * changed nor counted. A level is coefficient * (16 / QP) * pRecipWeights[i] in single precision, rounded towards zero,
+ * not to nearest; pRecipWeights holds 1 / weight, at most 4096. A negative QP flips the signs. Without pRecipWeights,
+ * the intra function uses the default intra matrix, its reciprocals rounded to six decimals. The other multiplies by a
+ * 16-bit reciprocal of QP and rounds towards zero, so that QP 3 turns 3 into 0; with a QP below 2 it leaves the block
+ * as it is and only counts.
  *  @retval zynStatusNullPointer  pSrcDst or pCount is null.
  *  @retval zynStatusDivByZero    QP is 0. */
 ZYN_API ZynStatus zyniQuantIntra_MPEG2_16s_C1I(int16_t* pSrcDst, int32_t QP, const float* pRecipWeights,
                                                int32_t* pCount);
 ZYN_API ZynStatus zyniQuant_MPEG2_16s_C1I(int16_t* pSrcDst, int32_t QP, const float* pRecipWeights, int32_t* pCount);
 
-/** Dequantise a block in place after ITU-T H.262, 7.4, with saturation to -2048..2047 and mismatch control. The intra
+/** Dequantises a block in place after ITU-T H.262, 7.4, with saturation to -2048..2047 and mismatch control. The intra
  *  DC is not changed, and enters mismatch control as it is, so scale it first. The non-intra function takes a null
  *  pWeights as 16 everywhere. QP is not checked; it and QP * weight are cut to 16 signed bits.
  *  @retval zynStatusNullPointer  pSrcDst is null, or the intra function's pWeights. */

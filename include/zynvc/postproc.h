@@ -15,8 +15,7 @@ extern "C" {
 /* Deinterlacing
  *
  * Field 0 lies on the even rows of a frame and field 1 on the odd rows. Field arguments must be 0 or 1; they are not
- * checked. Some functions name the field that they rebuild (`fieldNum`), others the one that they keep (`keptField`).
- */
+ * checked. `fieldNum` names the field that a function rebuilds, and `keptField` the one that it keeps. */
 
 /** Interpolates a missing field from the other one. Source and destination are fields of roiSize: for fields inside
  *  frames, pass twice the frame's step. Rebuilt row y lies between the source rows y - 1 and y for `fieldNum` 0, and
@@ -91,7 +90,8 @@ typedef struct ZynDeinterlaceBlendState {
 ZYN_API ZynStatus zyniDeinterlaceBlendInitAlloc_8u_C1(ZynSize roiSize, int32_t pThreshold[2], double pSpatialWeight[2],
                                                       ZynDeinterlaceBlendState** ppState);
 
-/** @retval zynStatusNullPointer  pState is null. */
+/** Releases a state.
+ *  @retval zynStatusNullPointer  pState is null. */
 ZYN_API ZynStatus zyniDeinterlaceBlendFree_8u_C1(ZynDeinterlaceBlendState* pState);
 
 /** Makes a progressive frame from the previous, the current and the next interlaced one. The kept field is the current
@@ -112,6 +112,7 @@ ZYN_API ZynStatus zyniDeinterlaceBlend_8u_C1(const uint8_t* const pSrc[3], int32
  * roiSize is the source's, in pixels. An interleaved source has the bytes Cb Y Cr Y for each two pixels. A quarter turn
  * exchanges the destination's width and height. */
 
+/** How a picture is turned while it is converted. */
 typedef int32_t ZynRotation;
 enum { zynRotateNone = 0, zynRotateCounterClockwise = 1, zynRotateClockwise = 2, zynRotateHalfTurn = 3 };
 
@@ -128,6 +129,7 @@ ZYN_API ZynStatus zyniCbYCr422ToYCbCr420_Rotate_8u_P3R(const uint8_t* const pSrc
                                                        ZynSize roiSize, uint8_t* const pDst[3],
                                                        const int32_t dstStep[3], ZynRotation rotation);
 
+/** How a block of pixels is reduced to one. */
 typedef int32_t ZynReduction;
 enum {
     zynReduceDecimate = 1, /**< a pixel is the top-left one of its block */
@@ -157,7 +159,7 @@ ZYN_API ZynStatus zyniResizeCCRotate_8u_C2R(const uint8_t* pSrc, int32_t srcStep
  * The pointers are to the top-left samples of whole pictures of picSize. Only the region *pRoi is written, but samples
  * around it are read, as far as the picture reaches. The picture's outermost rows and columns are copied. */
 
-/** Callers only read it. */
+/** The sizes that the adaptive denoiser was prepared for, and its table. Callers only read it. */
 typedef struct ZynDenoiseAdaptiveState {
     int32_t maskWidth;
     int32_t maskHeight;
@@ -179,7 +181,8 @@ enum { zynDenoiseNoWindow = 0, zynDenoiseFirstWindow = 1, zynDenoiseSecondWindow
 ZYN_API ZynStatus zyniFilterDenoiseAdaptiveInitAlloc_8u_C1(ZynDenoiseAdaptiveState** ppState, ZynSize roiSize,
                                                            ZynSize maskSize);
 
-/** @retval zynStatusNullPointer  pState is null. */
+/** Releases a state.
+ *  @retval zynStatusNullPointer  pState is null. */
 ZYN_API ZynStatus zyniFilterDenoiseAdaptiveFree_8u_C1(ZynDenoiseAdaptiveState* pState);
 
 /** Replaces each sample of pSrc[1] by the mean of its window, clipped to the picture, and of what `mode` takes from the
@@ -205,7 +208,8 @@ typedef struct ZynDenoiseMosquitoState ZynDenoiseMosquitoState;
  *  @retval zynStatusNoMemory     allocation failed or would exceed INT32_MAX bytes; *ppState is unchanged. */
 ZYN_API ZynStatus zyniFilterDenoiseMosquitoInitAlloc_8u_C1(ZynDenoiseMosquitoState** ppState, ZynSize roiSize);
 
-/** @retval zynStatusNullPointer  pState is null. */
+/** Releases a state.
+ *  @retval zynStatusNullPointer  pState is null. */
 ZYN_API ZynStatus zyniFilterDenoiseMosquitoFree_8u_C1(ZynDenoiseMosquitoState* pState);
 
 /** Removes the ringing around edges from pSrc[1], with the help of the reference frame pSrc[0].

@@ -99,6 +99,7 @@ ZYN_API ZynStatus zyniRangeMapping_VC1_8u_C1R(const uint8_t* pSrc, int32_t srcSt
 ZYN_API ZynStatus zyniHadamard8x8Sum_VC1_16s(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, uint32_t* pSum);
 ZYN_API ZynStatus zyniHadamard8x8Sum_VC1_8u16s(const uint8_t* pSrc, int32_t srcStep, int16_t* pDst, uint32_t* pSum);
 
+/** A request to the interpolations, which only read the record. */
 typedef struct ZynInterpolationParamsVC1 {
     const uint8_t* pSrc; /**< the reference at the block's top-left sample, moved by the whole part of the vector */
     int32_t srcStep;
@@ -126,6 +127,7 @@ ZYN_API ZynStatus zyniInterpolateQPBilinear_VC1_8u_C2R(const ZynInterpolationPar
  *  @retval zynStatusBadArgument  dx or dy is outside 0..3, or roundControl is neither 0 nor 1. */
 ZYN_API ZynStatus zyniInterpolateQPBicubic_VC1_8u_C1R(const ZynInterpolationParamsVC1* pParams);
 
+/** A request to the interpolations with intensity compensation, which only read the record. */
 typedef struct ZynICInterpolationParamsVC1 {
     const uint8_t* pSrc; /**< the frame's first line; its second when the bottom field is predicted */
     int32_t srcStep;     /**< between frame lines, also in field prediction */

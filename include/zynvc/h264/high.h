@@ -97,7 +97,7 @@ ZYN_API ZynStatus zyniReconstructChroma422Inter4x4_H264High_32s16u_IP2R(
 ZYN_API ZynStatus zyniReconstructChroma422Inter4x4_H264High_16s8u_IP2R(
     const ZynHighReconstructionPlane8u* const* ppPlanes, int32_t levelScaleDcU, int32_t levelScaleDcV);
 
-/** Intra chroma: predict both planes under a ZynH264ChromaIntraMode, then go on as the inter functions.
+/** Intra chroma: predicts both planes under a ZynH264ChromaIntraMode, then goes on as the inter functions.
  *  @retval zynStatusOutOfRange        also: the mode is above 3.
  *  @retval zynStatusNeighbourMissing  the mode needs a missing neighbour; nothing is written. */
 ZYN_API ZynStatus zyniReconstructChromaIntra4x4_H264High_32s16u_IP2R(const ZynHighReconstructionPlane* const* ppPlanes,

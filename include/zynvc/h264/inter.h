@@ -68,7 +68,7 @@ typedef struct ZynFrameInterpolationParams16u {
 
 /** Luma prediction at a quarter-sample position. Widths are 4, 8 or 16 and heights 4, 8, 12 or 16; the frame form also
  *  takes taller multiples of 4. Steps may be negative. The block form ignores pSrc[1] and pDst[1].
- *  @retval zynStatusNullPointer
+ *  @retval zynStatusNullPointer  a pointer, or one in the record that the call uses, is null.
  *  @retval zynStatusBadArgument  `dx` or `dy` is outside 0..3.
  *  @retval zynStatusSizeError    any other size. */
 ZYN_API ZynStatus zyniInterpolateLuma_H264_8u_C1R(const uint8_t* pSrc, int32_t srcStep, uint8_t* pDst, int32_t dstStep,
@@ -84,7 +84,7 @@ ZYN_API ZynStatus zyniInterpolateLumaBlock_H264_8u_P1R(const ZynBlockInterpolati
 /** Luma prediction from 16-bit samples, clipped to `bitDepth` bits. The caller guarantees that `bitDepth` is 1..16 and
  *  that the reference samples fit it; otherwise the results are meaningless, but no other harm is done. Only the seven
  *  partition sizes are taken: 4x16 and 16x4 are not.
- *  @retval zynStatusNullPointer
+ *  @retval zynStatusNullPointer  a pointer, or one in the record that the call uses, is null.
  *  @retval zynStatusStepError    a step is below the width.
  *  @retval zynStatusBadArgument  `dx` or `dy` is outside 0..3.
  *  @retval zynStatusSizeError    the size is not 4x4, 4x8, 8x4, 8x8, 8x16, 16x8 or 16x16. */
@@ -94,7 +94,7 @@ ZYN_API ZynStatus zyniInterpolateLumaBottom_H264_16u_C1R(const ZynFrameInterpola
                                                          int32_t outPixels);
 
 /** Their block form, with the same guarantees. It ignores pSrc[1] and pDst[1], and its steps may be negative.
- *  @retval zynStatusNullPointer
+ *  @retval zynStatusNullPointer  a pointer, or one in the record that the call uses, is null.
  *  @retval zynStatusSizeError    the width or the height is not 4, 8, 12 or 16. */
 ZYN_API ZynStatus zyniInterpolateLumaBlock_H264_16u_P1R(const ZynBlockInterpolationParams16u* pParams);
 
@@ -103,7 +103,7 @@ ZYN_API ZynStatus zyniInterpolateLumaBlock_H264_16u_P1R(const ZynBlockInterpolat
  *  8. Steps may be negative.
  *  The C2P2R forms read U,V pairs, U first, and write two planes; their block form ignores pSrc[1]. The P2R form
  *  predicts from two planes at once.
- *  @retval zynStatusNullPointer
+ *  @retval zynStatusNullPointer  a pointer, or one in the record that the call uses, is null.
  *  @retval zynStatusBadArgument  `dx` or `dy` is outside 0..7.
  *  @retval zynStatusSizeError    any other size. */
 ZYN_API ZynStatus zyniInterpolateChroma_H264_8u_C1R(const uint8_t* pSrc, int32_t srcStep, uint8_t* pDst,
@@ -121,7 +121,7 @@ ZYN_API ZynStatus zyniInterpolateChromaBlock_H264_8u_P2R(const ZynBlockInterpola
 ZYN_API ZynStatus zyniInterpolateChromaBlock_H264_8u_C2P2R(const ZynBlockInterpolationParams* pParams);
 
 /** Chroma prediction from 16-bit samples of any value. Nothing is clipped, and `bitDepth` is ignored.
- *  @retval zynStatusNullPointer
+ *  @retval zynStatusNullPointer  a pointer, or one in the record that the call uses, is null.
  *  @retval zynStatusStepError    a step is below 8, whatever the width.
  *  @retval zynStatusBadArgument  `dx` or `dy` is outside 0..7.
  *  @retval zynStatusSizeError    the width or the height is not 2, 4, 8 or 16. */
@@ -132,7 +132,7 @@ ZYN_API ZynStatus zyniInterpolateChromaBottom_H264_16u_C1R(const ZynFrameInterpo
                                                            int32_t outPixels);
 
 /** Their block form, for both planes. Its steps may be negative.
- *  @retval zynStatusNullPointer
+ *  @retval zynStatusNullPointer  a pointer, or one in the record that the call uses, is null.
  *  @retval zynStatusSizeError    the width or the height is odd or below 2, or the width is above 14. */
 ZYN_API ZynStatus zyniInterpolateChromaBlock_H264_16u_P2R(const ZynBlockInterpolationParams16u* pParams);
 
@@ -154,7 +154,7 @@ typedef struct ZynBiPredictionParams16u {
 } ZynBiPredictionParams16u;
 
 /** The default two-way prediction, (s1 + s2 + 1) >> 1. Steps may be negative, and `bitDepth` is ignored.
- *  @retval zynStatusNullPointer
+ *  @retval zynStatusNullPointer  a pointer, or one in the record that the call uses, is null.
  *  @retval zynStatusSizeError    the width or the height is outside 2..16; odd ones are fine. */
 ZYN_API ZynStatus zyniInterpolateBlock_H264_8u_P2P1R(const uint8_t* pSrc1, const uint8_t* pSrc2, uint8_t* pDst,
                                                      int32_t width, int32_t height, int32_t step);
@@ -163,13 +163,15 @@ ZYN_API ZynStatus zyniInterpolateBlock_H264_8u_P3P1R(const uint8_t* pSrc1, const
                                                      int32_t dstStep);
 ZYN_API ZynStatus zyniBidir_H264_16u_P2P1R(const ZynBiPredictionParams16u* pParams);
 
-/* All the weighting functions clip their results to 0..255, or to `bitDepth` bits, and return
- *  - zynStatusNullPointer,
- *  - zynStatusStepError if a step is below the width,
- *  - zynStatusSizeError if the width or the height is not 2, 4, 8 or 16.
- * Weights, offsets and shifts are not checked. Beyond the standard's ranges the formulas still hold, for shifts of
- * 0..30, bit depths of 1..16 and sums that fit 32 bits; other values give meaningless samples and do no other harm.
- * Offsets are added as given: scaling them to the bit depth is up to the caller. */
+/* Weighting
+ *
+ * These functions clip their results to 0..255, or to `bitDepth` bits. Weights, offsets and shifts are not checked.
+ * Beyond the standard's ranges the formulas still hold, for shifts of 0..30, bit depths of 1..16 and sums that fit 32
+ * bits; other values give meaningless samples and do no other harm. Offsets are added as given: scaling them to the bit
+ * depth is up to the caller.
+ *  @retval zynStatusNullPointer  a pointer, or one in the record, is null.
+ *  @retval zynStatusStepError    a step is below the width.
+ *  @retval zynStatusSizeError    the width or the height is not 2, 4, 8 or 16. */
 
 /** Explicit two-way weighting: ((s1 * w1 + s2 * w2 + 2^log2WD) >> (log2WD + 1)) + ((o1 + o2 + 1) >> 1). */
 ZYN_API ZynStatus zyniBiDirWeightBlock_H264_8u_P2P1R(const uint8_t* pSrc1, const uint8_t* pSrc2, uint8_t* pDst,
@@ -215,7 +217,7 @@ enum { zynH264Frame = 0, zynH264TopField = 1, zynH264BottomField = 2 };
  *  have room for it. `pSrcDstPlane` is sample (0, 0) of the frame, and the size, the step and the border are the
  *  frame's also when a field is extended: that touches only the field's own rows, so the two fields together fill the
  *  border. The step may be negative.
- *  @retval zynStatusNullPointer
+ *  @retval zynStatusNullPointer  a pointer, or one in the record that the call uses, is null.
  *  @retval zynStatusSizeError    the height is odd or below 2, the width is below 1, or `pels` is negative.
  *  @retval zynStatusBadArgument  an unknown `frameStructure`; but with `pels` 0 the call succeeds and does nothing. */
 ZYN_API ZynStatus zyniExpandPlane_H264_8u_C1R(uint8_t* pSrcDstPlane, int32_t frameWidth, int32_t frameHeight,

@@ -66,7 +66,7 @@ enum {
 ZYN_API ZynStatus zyniPredictIntra_4x4_H264_8u_C1IR(uint8_t* pSrcDst, int32_t srcDstStep, ZynH264LumaIntraMode mode,
                                                     ZynH264IntraAvailability availability);
 
-/** Predict a 16x16 luma block, or one 8x8 chroma block, in place. Only what the mode uses is read. After any error
+/** Predicts a 16x16 luma block, or one 8x8 chroma block, in place. Only what the mode uses is read. After any error
  *  nothing is written.
  *  @retval zynStatusNullPointer       pSrcDst is null.
  *  @retval zynStatusStepError         chroma only: the step is below 8. The luma step may be negative.

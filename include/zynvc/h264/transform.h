@@ -218,8 +218,8 @@ ZYN_API ZynStatus zyniQuantLuma8x8Inv_H264_16s_C1I(int16_t* pSrcDst, int32_t qpD
 ZYN_API ZynStatus zyniQuantInvLuma8x8_H264_32s_C1I(int32_t* pSrcDst, int32_t qpDiv6,
                                                    const ZynH264LevelScale* levelScale);
 
-/** Adds the inverse transform of 64 dequantised coefficients to 8x8 predicted samples. Each sum saturates to 16 bits.
- */
+/** Adds the inverse transform of 64 dequantised coefficients to 8x8 predicted samples.
+ *  Each sum saturates to 16 bits. */
 ZYN_API ZynStatus zyniTransformLuma8x8InvAddPred_H264_16s8u_C1R(const uint8_t* pPred, int32_t predStep,
                                                                 const int16_t* pSrc, uint8_t* pDst, int32_t dstStep);
 

@@ -8,7 +8,7 @@
 extern "C" {
 #endif
 
-/** Each function says how it takes other values. */
+/** The plane that a block belongs to. Each function says how it takes other values. */
 typedef int32_t ZynBlockType;
 enum { zynBlockLuma = 0, zynBlockChroma = 1 };
 

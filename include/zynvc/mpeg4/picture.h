@@ -8,7 +8,7 @@
 extern "C" {
 #endif
 
-/** In half or quarter samples, as each function says. */
+/** A displacement in half or quarter samples, as each function says. */
 typedef struct ZynMotionVector {
     int16_t dx;
     int16_t dy;
@@ -19,7 +19,7 @@ typedef struct ZynMotionVector {
  * A warp is prepared once for each VOP, in a buffer of the caller's at any alignment. The buffer must then stay at its
  * address. The other functions only read it, so threads may share it. */
 
-/** Any value but zynSpriteStatic acts as zynSpriteGMC. */
+/** What a warp predicts from. Any value but zynSpriteStatic acts as zynSpriteGMC. */
 typedef int32_t ZynSpriteType;
 enum { zynSpriteStatic = 1, zynSpriteGMC = 2 };
 
@@ -200,7 +200,7 @@ ZYN_API ZynStatus zyniResample_H263_8u_P3R(const uint8_t* pSrcY, int32_t srcYSte
 ZYN_API ZynStatus zyniUpsampleFour_H263_8u_C1R(const uint8_t* pSrc, int32_t srcStep, ZynSize srcSize, uint8_t* pDst,
                                                int32_t dstStep, int32_t roundUp, int32_t borderValue);
 
-/** Any other value acts as zynDoubleHorizontal. */
+/** The directions in which a plane is doubled. Any other value acts as zynDoubleHorizontal. */
 typedef int32_t ZynDoublingDirection;
 enum { zynDoubleHorizontal = 1, zynDoubleVertical = 2, zynDoubleBoth = 3 };
 
