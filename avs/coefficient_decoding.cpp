@@ -41,10 +41,10 @@ public:
             if (2 * zeros + order >= held_) [[unlikely]] {
                 skip(zeros);
                 fetch(32);
-                return take(zeros + order + 1) - (1U << order);
+                return take(zeros + order + 1) - (1u << order);
             }
         }
-        return take(2 * zeros + order + 1) - (1U << order);
+        return take(2 * zeros + order + 1) - (1u << order);
     }
 
 private:

@@ -212,7 +212,7 @@ ZYN_INLINE ZynStatus interpolate(Rows<const uint8_t> source, const ZynBlockInter
     return interpolate(padded.fill(h264::referenceRows(params), h264::pictureOf(params), block), params, block);
 }
 
-ZYN_INLINE bool isPartitionSide(int32_t side) { return __builtin_expect(((uint32_t(side) - 8) & ~8U) == 0, true); }
+ZYN_INLINE bool isPartitionSide(int32_t side) { return __builtin_expect(((uint32_t(side) - 8) & ~8u) == 0, true); }
 
 }  // namespace
 }  // namespace zyn::avs

@@ -32,7 +32,7 @@ struct Residuals {
 // Blocks 0 and 1 lie at `starts`, and blocks 2 and 3 eight rows lower.
 ZYN_INLINE ZynStatus reconstructInter(const int16_t** cursor, std::array<uint8_t*, 2> starts, ptrdiff_t step,
                                       const int32_t* counts, int32_t cbp, int32_t qp, int32_t largestQp) {
-    Residuals residuals{*cursor, counts, cbp & 15U, qp};
+    Residuals residuals{*cursor, counts, cbp & 15u, qp};
     if (const ZynStatus status = residuals.check(largestQp)) return status;
     for (uint32_t rest = residuals.coded; rest != 0; rest &= rest - 1) {
         const int block = std::countr_zero(rest);
@@ -52,7 +52,7 @@ ZynStatus zyniReconstructLumaIntra_AVS_16s8u_C1R(const int16_t** ppSrcCoeff, uin
                                                  const ZynAVSLumaIntraMode* pIntraPredModes, const int32_t* pNumCoeff,
                                                  int32_t cbp, int32_t QP, ZynAVSEdgeFlags edgeFlags) {
     if (anyNull(ppSrcCoeff, pSrcDst, pIntraPredModes)) return zynStatusNullPointer;
-    Residuals residuals{*ppSrcCoeff, pNumCoeff, cbp & 15U, QP};
+    Residuals residuals{*ppSrcCoeff, pNumCoeff, cbp & 15u, QP};
     if (const ZynStatus status = residuals.check(kLargestLumaQp)) return status;
     bool predicted = true;
     ZYN_UNROLL
@@ -70,7 +70,7 @@ ZynStatus zyniReconstructChromaIntra_AVS_16s8u_C1R(const int16_t** ppSrcCoeff, u
                                                    const int32_t* pNumCoeff, int32_t cbp, int32_t QP,
                                                    ZynAVSEdgeFlags edgeFlags) {
     if (anyNull(ppSrcCoeff, pSrcDstU, pSrcDstV)) return zynStatusNullPointer;
-    Residuals residuals{*ppSrcCoeff, pNumCoeff, cbp & 3U, QP};
+    Residuals residuals{*ppSrcCoeff, pNumCoeff, cbp & 3u, QP};
     if (const ZynStatus status = residuals.check(kLargestChromaQp)) return status;
     bool predicted = true;
     ZYN_UNROLL

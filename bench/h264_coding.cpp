@@ -20,7 +20,7 @@ void addEntropyRows() {
     static const ZynVlcTable *tokens[] = {kToken, kToken, kToken}, *runs[] = {nullptr, kRun, kRun, kRun};
     static const ZynVlcTable* zeros[] = {nullptr, nullptr, nullptr, nullptr, nullptr, kZeros};
     row("h264/CAVLC read 4x4", [] {
-        static constexpr uint32_t kStream[] = {0b0'011'1'0010'1'0'1'1'0U << 18, 0};
+        static constexpr uint32_t kStream[] = {0b0'011'1'0010'1'0'1'1'0u << 18, 0};
         const uint32_t* word = kStream;
         int32_t offset = 31;
         int16_t count = 0, block[16], *cursor = block;

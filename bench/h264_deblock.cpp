@@ -18,23 +18,23 @@ void addRows(const std::string& coding, const uint8_t* strengths) {
     using Words = Thresholds<uint16_t>;
     const Picture<uint8_t> picture;
     const Picture<uint16_t> deep(64, 64, Shape::smooth, 0, 1023);
-    auto name = [&](const char* work) { return std::string("h264 deblock/") + work + ", " + coding; };
-    auto edges = [&](const char* work, auto filter) {
+    const auto name = [&](const char* work) { return std::string("h264 deblock/") + work + ", " + coding; };
+    const auto edges = [&](const char* work, auto filter) {
         row(name(work), [=] {
             return filter(picture.data(), picture.step(), Bytes::kAlpha, Bytes::kBeta, Bytes::kTc0, strengths);
         });
     };
-    auto mbaff = [&](const char* work, auto filter) {
+    const auto mbaff = [&](const char* work, auto filter) {
         row(name(work), [=] { return filter(picture.data(), 2 * picture.step(), 32, 9, Bytes::kTc0, strengths); });
     };
-    auto record = [&](const char* work, auto filter) {
+    const auto record = [&](const char* work, auto filter) {
         row(name(work), [=] {
             const ZynDeblockEdgeParams params = {picture.data(), picture.step(), Bytes::kAlpha,
                                                  Bytes::kBeta,   Bytes::kTc0,    strengths};
             return filter(&params);
         });
     };
-    auto deepRecord = [&](const char* work, auto filter) {
+    const auto deepRecord = [&](const char* work, auto filter) {
         row(name(work), [=] {
             const ZynDeblockEdgeParams16u params = {
                 deep.data(), deep.stepInSamples(), Words::kAlpha, Words::kBeta, Words::kTc0, strengths, 10};

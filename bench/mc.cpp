@@ -21,7 +21,7 @@ const Registration rows([] {
     });
     row("mc/add 8x8", [=] { return zyniAdd8x8_16s8u_C1IRS(residual.data(), residual.step(), to.data(), to.step()); });
 
-    auto bothWays = [&](const std::string& size, auto oneWay, auto twoWay) {
+    const auto bothWays = [&](const std::string& size, auto oneWay, auto twoWay) {
         row("mc/one-way " + size, [=] {
             return oneWay(forward.data(), forward.step(), residual.data(), residual.step(), to.data(), to.step(),
                           zynMCHalfPelHorVer, 0);

@@ -13,15 +13,17 @@ const Registration rows([] {
     const Picture<uint16_t> deepCurrent(64, 64, Shape::smooth, 0, 1023), deepReference(64, 64, Shape::smooth, 0, 1023);
 
     // Every export takes a block first, and most a reference next.
-    auto alone = [](const std::string& name, auto block, auto function, auto... rest) {
+    const auto alone = [](const std::string& name, auto block, auto function, auto... rest) {
         row("me/" + name, [=] { return function(block.data(), block.step(), rest...); });
     };
-    auto against = [](const std::string& name, auto block, auto other, auto function, auto... rest) {
+    const auto against = [](const std::string& name, auto block, auto other, auto function, auto... rest) {
         row("me/" + name,
             [=] { return function(block.data(), block.step(), other.data(1, 1), other.step(), rest...); });
     };
-    auto bytes = [&](const std::string& name, auto... call) { against(name, current, reference, call...); };
-    auto words = [&](const std::string& name, auto... call) { against(name, deepCurrent, deepReference, call...); };
+    const auto bytes = [&](const std::string& name, auto... call) { against(name, current, reference, call...); };
+    const auto words = [&](const std::string& name, auto... call) {
+        against(name, deepCurrent, deepReference, call...);
+    };
 
     for (const ZynMCPredictionType type : {zynMCFullPel, zynMCHalfPelHorVer}) {
         const std::string position = ", type " + std::to_string(type);

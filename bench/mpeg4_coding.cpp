@@ -16,12 +16,12 @@ constexpr int kCount = 8, kQp = 6;
 template <class Encode, class Decode, class Reconstruct, class... Flags>
 void coderRows(const std::string& name, Encode encode, Decode decode, Reconstruct reconstruct, Flags... flags) {
     const auto stream = std::make_shared<std::array<uint8_t, 64>>();
-    auto write = [=] {
+    const auto write = [=] {
         uint8_t* byte = stream->data();
         int32_t bit = 0;
         return encode(kLevels.data(), &byte, &bit, kCount, flags..., zynScanZigzag);
     };
-    auto reading = [=](auto read, auto... modes) {
+    const auto reading = [=](auto read, auto... modes) {
         return [=, block = Block{}]() mutable {
             const uint8_t* byte = stream->data();
             int32_t bit = 0, last = 0;
@@ -70,7 +70,7 @@ auto record(decltype(&zyniQuantInterInit_MPEG4) init, bool weighted, int depth =
 const Registration rows([] {
     static int32_t count = 0;
     for (const int reversible : {0, 1}) {
-        auto reconstruct = [=, spec = record(zyniQuantInvInterInit_MPEG4, false)](auto... first) {
+        const auto reconstruct = [=, spec = record(zyniQuantInvInterInit_MPEG4, false)](auto... first) {
             return zyniReconstructCoeffsInter_MPEG4_1u16s(first..., reversible, zynScanZigzag, spec->data(), kQp);
         };
         coderRows(reversible ? "reversible" : "MPEG-4", zyniEncodeCoeffsInter_MPEG4_16s1u,

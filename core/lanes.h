@@ -8,23 +8,23 @@ namespace zyn {
 
 struct Wrapping16 {
     using Value = int16_t;
-    static ZYN_INLINE __m128i add(__m128i a, __m128i b) { return _mm_add_epi16(a, b); }
-    static ZYN_INLINE __m128i subtract(__m128i a, __m128i b) { return _mm_sub_epi16(a, b); }
-    static ZYN_INLINE __m128i shiftRight(__m128i v, int count) { return _mm_srai_epi16(v, count); }
+    ZYN_INLINE static __m128i add(__m128i a, __m128i b) { return _mm_add_epi16(a, b); }
+    ZYN_INLINE static __m128i subtract(__m128i a, __m128i b) { return _mm_sub_epi16(a, b); }
+    ZYN_INLINE static __m128i shiftRight(__m128i v, int count) { return _mm_srai_epi16(v, count); }
 };
 
 struct Saturating16 {
     using Value = int16_t;
-    static ZYN_INLINE __m128i add(__m128i a, __m128i b) { return _mm_adds_epi16(a, b); }
-    static ZYN_INLINE __m128i subtract(__m128i a, __m128i b) { return _mm_subs_epi16(a, b); }
-    static ZYN_INLINE __m128i shiftRight(__m128i v, int count) { return _mm_srai_epi16(v, count); }
+    ZYN_INLINE static __m128i add(__m128i a, __m128i b) { return _mm_adds_epi16(a, b); }
+    ZYN_INLINE static __m128i subtract(__m128i a, __m128i b) { return _mm_subs_epi16(a, b); }
+    ZYN_INLINE static __m128i shiftRight(__m128i v, int count) { return _mm_srai_epi16(v, count); }
 };
 
 struct Wrapping32 {
     using Value = int32_t;
-    static ZYN_INLINE __m128i add(__m128i a, __m128i b) { return _mm_add_epi32(a, b); }
-    static ZYN_INLINE __m128i subtract(__m128i a, __m128i b) { return _mm_sub_epi32(a, b); }
-    static ZYN_INLINE __m128i shiftRight(__m128i v, int count) { return _mm_srai_epi32(v, count); }
+    ZYN_INLINE static __m128i add(__m128i a, __m128i b) { return _mm_add_epi32(a, b); }
+    ZYN_INLINE static __m128i subtract(__m128i a, __m128i b) { return _mm_sub_epi32(a, b); }
+    ZYN_INLINE static __m128i shiftRight(__m128i v, int count) { return _mm_srai_epi32(v, count); }
 };
 
 // The lanes for values of 16 or 32 bits. Those of 32 always wrap.

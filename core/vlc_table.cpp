@@ -29,7 +29,7 @@ int64_t measureTable(const CodeList& list) {
     list.forEach([&](const CodeRecord& record) {
         const Code code{record.code, record.length};
         for (int level = 0, bits = list.width(0); bits < code.length; bits += list.width(++level)) {
-            auto sharesLookup = [&](Code other) {
+            const auto sharesLookup = [&](Code other) {
                 return other.length > bits && other.prefix(bits) == code.prefix(bits);
             };
             if (std::any_of(seen, end, sharesLookup)) continue;

@@ -3,7 +3,7 @@
 namespace zyn {
 namespace {
 
-// The numerator wraps; the quotient truncates toward zero.
+// The numerator wraps; the quotient truncates towards zero.
 int32_t predict(Reference reference, int x, int y, int32_t rounding) {
     const HalfPel position = halfPelOfType(reference.type);
     if (position == HalfPel::none) return reference.rows[y][x];

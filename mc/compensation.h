@@ -31,7 +31,7 @@ struct TwoPlaneResidual {
     ZYN_INLINE bool isNull() const { return anyNull(u, v); }
 
     ZYN_INLINE Halves nextRow() {
-        auto next = [&](const int16_t*& row) { return std::exchange(row, Rows<const int16_t>{row, step}[1]); };
+        const auto next = [&](const int16_t*& row) { return std::exchange(row, Rows<const int16_t>{row, step}[1]); };
         return interleave16(load<16>(next(u)), load<16>(next(v)));
     }
 };

@@ -21,7 +21,7 @@ template <class Format, HalfPel Forward, HalfPel Backward, ZynRoundingControl Tw
 ZynStatus ownMCB_8u(Rows<const uint8_t> forwardRows, Rows<const uint8_t> backwardRows,
                     const TwoWayBlock<Format>& arguments) {
     TwoWayBlock<Format> block = arguments;
-    auto rounding = [&](HalfPel position) {
+    const auto rounding = [&](HalfPel position) {
         return averagesTwo(position) ? TwoSampleRounding : block.fourSampleRounding;
     };
     TwoWayPredictor<Format::kWidth, Forward, Backward, Format::kDistance> predictor(forwardRows, rounding(Forward),

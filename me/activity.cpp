@@ -74,7 +74,7 @@ ZYN_INLINE __m128i flatSamples(const Row<uint8_t>& row, const Row<uint8_t>& belo
 }
 
 ZYN_INLINE __m128i flatSamples(const Row<uint16_t>& row, const Row<uint16_t>& below, __m128i threshold) {
-    auto flat = [=](__m128i samples, __m128i right, __m128i lower) {
+    const auto flat = [=](__m128i samples, __m128i right, __m128i lower) {
         const __m128i steepest = _mm_max_epu16(absDiff16u(samples, right), absDiff16u(samples, lower));
         return _mm_cmpeq_epi16(_mm_subs_epu16(steepest, threshold), zero());
     };

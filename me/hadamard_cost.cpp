@@ -19,7 +19,7 @@ ZYN_INLINE int32_t doubledSum(__m128i halves) { return sumLanes32(_mm_madd_epi16
 // The first stage along each run of four differences d0..d3. A run leaves (d0 + d1, d2 - d3) in `low` and
 // (d2 + d3, d0 - d1) in `high`, so the second stage is a butterfly of the two vectors.
 ZYN_INLINE Halves firstStage(__m128i current, __m128i reference) {
-    auto weigh = [=](__m128i signs) {
+    const auto weigh = [=](__m128i signs) {
         return _mm_sub_epi16(_mm_maddubs_epi16(current, signs), _mm_maddubs_epi16(reference, signs));
     };
     const __m128i sumThenDifference = _mm_setr_epi8(1, 1, 1, -1, 1, 1, 1, -1, 1, 1, 1, -1, 1, 1, 1, -1);
@@ -35,7 +35,7 @@ struct FourBlocks {
 // Consumes the rows of 16x4 or 8x8 samples. The lower half of the latter goes beside the upper.
 template <int Width>
 ZYN_INLINE FourBlocks transformFourBlocks(Rows<const uint8_t>& current, Rows<const uint8_t>& reference) {
-    auto nextRow = [](Rows<const uint8_t>& rows) {
+    const auto nextRow = [](Rows<const uint8_t>& rows) {
         const uint8_t* fourBelow = rows[4];
         return Width == 16 ? load<16>(rows.next()) : loadPair<8>(rows.next(), fourBelow);
     };

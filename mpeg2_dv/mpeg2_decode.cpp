@@ -151,7 +151,7 @@ private:
         parity_ ^= value;
     }
 
-    // H.262, 7.4.4: makes the sum of the coefficients odd.
+    // ITU-T H.262, 7.4.4: makes the sum of the coefficients odd.
     ZYN_INLINE void controlMismatch() {
         writeUnaligned(block_ + 63, int16_t(readUnaligned<int16_t>(block_ + 63) ^ (~parity_ & 1)));
     }

@@ -39,7 +39,7 @@ ZYN_INLINE void putPairs(WordBitWriter& bits, const int16_t* block, const ZynRLE
     }
 }
 
-// H.262, 7.2.1: the size, then that many bits, a negative difference in ones' complement.
+// ITU-T H.262, 7.2.1: the size, then that many bits, a negative difference in ones' complement.
 ZYN_INLINE void putDcDifference(WordBitWriter& bits, int64_t difference, const uint32_t* sizeCodes) {
     const auto size = int(std::bit_width(uint32_t(std::abs(difference))));
     bits.write(sizeCodes[2 * size], int(sizeCodes[2 * size + 1]));

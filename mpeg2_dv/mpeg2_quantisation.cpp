@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kLargestLevel = 2047;
 
-// The reciprocals of the default intra matrix (H.262, 6.3.11). Their six decimals are part of the results.
+// The reciprocals of the default intra matrix (ITU-T H.262, 6.3.11). Their six decimals are part of the results.
 alignas(16) constexpr float ownDefaultIntraRecip_MPEG2_32f[64] = {
     0.125000f, 0.062500f, 0.052632f, 0.045455f, 0.038462f, 0.037037f, 0.034483f, 0.029412f,  //
     0.062500f, 0.062500f, 0.045455f, 0.041667f, 0.037037f, 0.034483f, 0.029412f, 0.027027f,  //
@@ -74,7 +74,7 @@ ZYN_INLINE __m128i shiftBySign(__m128i v, __m128i signs) {
     return _mm_srai_epi16(_mm_adds_epi16(v, _mm_srli_epi16(_mm_srai_epi16(signs, 15), 16 - Shift)), Shift);
 }
 
-// H.262, 7.4.4: makes the sum odd. Only an intra DC far outside its range can saturate the partial sums.
+// ITU-T H.262, 7.4.4: makes the sum odd. Only an intra DC far outside its range can saturate the partial sums.
 ZYN_INLINE void storeWithMismatchControl(int16_t* block, Vectors<8> rows) {
     __m128i sums = rows[0];
     ZYN_UNROLL

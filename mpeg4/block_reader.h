@@ -149,7 +149,7 @@ template <Overrun Report = Overrun::lastStored, class Syntax, class Store>
 ZYN_INLINE ZynStatus readBlock(ByteBitReader reader, Syntax syntax, int start, int32_t* lastIndex, Store store) {
     constexpr bool kH261 = std::is_same_v<Syntax, H261Syntax>;
     ptrdiff_t position = start;
-    auto stop = [&](ZynStatus status) {
+    const auto stop = [&](ZynStatus status) {
         *lastIndex = int32_t(position);
         return status;
     };

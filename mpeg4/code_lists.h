@@ -183,7 +183,7 @@ struct Field {
 
     // This field, then the low `count` bits of `value`.
     ZYN_INLINE constexpr Field then(int32_t value, int count) const {
-        return {bits << count | (uint32_t(value) & ((1U << count) - 1)), length + count};
+        return {bits << count | (uint32_t(value) & ((1u << count) - 1)), length + count};
     }
     ZYN_INLINE constexpr Field then(Field next) const {
         return {bits << next.length | next.bits, length + next.length};

@@ -61,7 +61,7 @@ ZynStatus ownDecodeCoeffsRVLCBack_MPEG4_1u16s(ReadCursor cursor, int16_t* block,
     clearBlock(block, start);
     ByteBitReader reader(cursor);
     int position = 63;
-    auto fail = [&] {
+    const auto fail = [&] {
         *lastIndex = position;
         return zynStatusVlcError;
     };

@@ -81,10 +81,10 @@ ZYN_INLINE void ownQuantInvMatrix_MPEG4_16s_C1I(int16_t* block, int lastIndex, c
     if (qp > kLargestLaneQp) [[unlikely]]
         return dequantiseOneByOne(block, lastIndex, spec, qp, dc);
     constexpr int kShift = Intra ? 3 : 4;
-    auto rule = [&, scale = splat16(qp)](__m128i levels, int row) {
+    const auto rule = [&, scale = splat16(qp)](__m128i levels, int row) {
         const __m128i steps =
             Intra ? levels : _mm_add_epi16(_mm_add_epi16(levels, levels), _mm_sign_epi16(splat16(1), levels));
-        // Each lane pair gives steps * weight * QP, plus the bias that truncates a negative value toward zero.
+        // Each lane pair gives steps * weight * QP, plus the bias that truncates a negative value towards zero.
         const Halves terms = interleave16(steps, _mm_srli_epi16(levels, 15));
         const Halves factors =
             interleave16(_mm_mullo_epi16(load<16>(spec.matrix + 8 * row), scale), splat16((1 << kShift) - 1));

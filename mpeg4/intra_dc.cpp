@@ -55,7 +55,7 @@ constexpr std::array<SizeLookup, 2> kSizeLookups = {lookupOf(ownDcSizeLuma_MPEG4
 // The longest code, differential and marker are 25 bits: one window.
 ZYN_INLINE ZynStatus readDifferential(ByteBitReader reader, int16_t* dc, const SizeLookup& lookup) {
     const uint32_t window = reader.window();
-    const int zeros = std::countl_zero(window | 1U << (31 - kTooManyZeros));
+    const int zeros = std::countl_zero(window | 1u << (31 - kTooManyZeros));
     const auto [size, length] = lookup[zeros][window << zeros >> 30 & 1];
     if (length == 0) return zynStatusVlcError;
 

@@ -1,4 +1,4 @@
-// Overlapped block motion compensation (ITU-T H.263 Annex F.3).
+// Overlapped block motion compensation (ITU-T H.263, Annex F.3).
 #include "mc/block_copy.h"
 #include "mpeg4/quarter_sample.h"
 #include "zynvc/mpeg4/picture.h"

@@ -1,4 +1,4 @@
-// The bidirectional prediction of the B part of a PB-frame (ITU-T H.263 Annex G.5).
+// The bidirectional prediction of the B part of a PB-frame (ITU-T H.263, Annex G.5).
 #include "core/samples.h"
 #include "mc/half_pel.h"
 #include "zynvc/mpeg4/picture.h"

@@ -19,7 +19,7 @@ ZYN_INLINE __m128i flatPositions(const Window& s, int32_t tolerance, int32_t pai
     return _mm_cmpgt_epi16(pairs, splat16(std::clamp(pairsNeeded, 0, 10) - 1));
 }
 
-// The default mode: moves the two samples at the edge toward each other, by as much as the edge is rougher than the
+// The default mode: moves the two samples at the edge towards each other, by as much as the edge is rougher than the
 // blocks beside it.
 ZYN_INLINE void correctEdge(Window& s, __m128i flat, int qp) {
     const auto roughness = [&](int k) {

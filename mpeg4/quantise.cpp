@@ -64,7 +64,7 @@ ZYN_INLINE auto floatRule(Scale scale) {
 
 template <bool Intra>
 ZYN_INLINE int32_t ownQuantUniform_MPEG4_16s_C1I(int16_t* block, const ZynQuantSpec_MPEG4& spec, int qp, DcLevel dc) {
-    auto quantise = [&](auto rule) {
+    const auto quantise = [&](auto rule) {
         return Intra ? quantiseBlock(block, dc, rule) : quantiseBlock(block, dc, withDeadZone(qp, rule));
     };
     if (spec.bitsPerPixel <= kHighestFixedPointDepth) [[likely]]
@@ -80,7 +80,7 @@ ZYN_INLINE int32_t ownQuantMatrix_MPEG4_16s_C1I(int16_t* block, const ZynQuantSp
     if (spec.bitsPerPixel <= kHighestFixedPointDepth) [[likely]] {
         // The sums wrap only for magnitudes above 4088.
         const __m128i rounding = splat16((3 * qp + 2) >> 2);
-        auto rule = [&, divide = plainRule(qp)](__m128i magnitudes, int row) {
+        const auto rule = [&, divide = plainRule(qp)](__m128i magnitudes, int row) {
             const __m128i scaled = _mm_add_epi16(_mm_slli_epi16(magnitudes, 4), load<16>(spec.step + 8 * row));
             const __m128i weighted = _mm_mulhi_epu16(scaled, load<16>(spec.reciprocal + 8 * row));
             return divide(Intra ? _mm_add_epi16(weighted, rounding) : weighted, row);
@@ -93,7 +93,7 @@ ZYN_INLINE int32_t ownQuantMatrix_MPEG4_16s_C1I(int16_t* block, const ZynQuantSp
     return quantiseBlock(block, dc, floatRule([&](__m128 magnitudes, int position) {
                              const __m128 quotients =
                                  _mm_mul_ps(_mm_mul_ps(magnitudes, scale), _mm_loadu_ps(spec.inverse + position));
-                             return Intra ? _mm_add_ps(quotients, _mm_set1_ps(0.501F)) : quotients;
+                             return Intra ? _mm_add_ps(quotients, _mm_set1_ps(0.501f)) : quotients;
                          }));
 }
 

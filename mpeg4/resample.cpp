@@ -1,4 +1,4 @@
-// Reference picture resampling (ITU-T H.263 Annex P).
+// Reference picture resampling (ITU-T H.263, Annex P).
 #include "mpeg4/bilinear.h"
 #include "mpeg4/resampling.h"
 #include "zynvc/mpeg4/picture.h"

@@ -13,7 +13,7 @@ struct DcScales {
     int32_t cb, cr;
 };
 
-ZYN_INLINE ScaleShifts shiftsOfDc422(uint32_t qp) { return {qp + kChroma422DcQPOffset, kUnitShiftDc}; }
+ZYN_INLINE ScaleShifts shiftsOfDc422(uint32_t qp) { return {qp + kChroma422DcQpOffset, kUnitShiftDc}; }
 
 // Transforms and scales a DC block.
 template <int Height, class Record, size_t Count>
@@ -32,7 +32,7 @@ ZYN_INLINE Vectors<Count> scaledDc(const Vectors<Count>& levels, const Record& p
 
 // Both DC blocks come first, in case the planes share a cursor.
 template <int Height, class Record>
-__attribute__((noinline)) ZynStatus addChromaResidual(const Record& cb, const Record& cr, DcScales dcScales) {
+[[gnu::noinline]] ZynStatus addChromaResidual(const Record& cb, const Record& cr, DcScales dcScales) {
     using Grid = BlockGrid<4, 8, Height>;
     const auto range = rangeOf(cb);
     auto* cbDc = takeDcBlock<Grid>(cb);
@@ -46,7 +46,7 @@ __attribute__((noinline)) ZynStatus addChromaResidual(const Record& cb, const Re
 
 template <class Record>
 ZYN_INLINE ZynStatus checkPair(const Record* const* planes) {
-    return anyNull(planes) ? zynStatusNullPointer : checkPlanes(kMaxChromaQP, planes[0], planes[1]);
+    return anyNull(planes) ? zynStatusNullPointer : checkPlanes(kLargestChromaQp, planes[0], planes[1]);
 }
 
 template <int Height, class Record>

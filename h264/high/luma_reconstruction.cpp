@@ -10,7 +10,7 @@ using Plane = ZynHighReconstructionPlane;
 // `FirstBit` is the first block's place in the mask.
 template <int Side, int FirstBit>
 ZYN_INLINE ZynStatus reconstructInter(const Plane* plane) {
-    if (const ZynStatus status = checkPlanes(kMaxQP, plane)) return status;
+    if (const ZynStatus status = checkPlanes(kLargestQp, plane)) return status;
     const uint32_t coded = plane->codedBlockMask >> FirstBit & BlockGrid<Side>::kAll;
     if (!coded) return zynStatusOk;
     if (isBypassed(*plane))
@@ -23,18 +23,18 @@ ZYN_INLINE ZynStatus reconstructInter(const Plane* plane) {
 }
 
 template <int Side>
-__attribute__((noinline)) ZynStatus reconstructBypassedIntra(const Plane& plane, const int32_t* modes, int count,
-                                                             uint32_t coded, uint32_t edgeFlags) {
+[[gnu::noinline]] ZynStatus reconstructBypassedIntra(const Plane& plane, const int32_t* modes, int count,
+                                                     uint32_t coded, uint32_t edgeFlags) {
     return reconstructIntraBlocks(plane.ppCoeffs, rowsOf(plane), modes, count, coded, edgeFlags,
                                   BypassResidual<int32_t, Side>(), rangeOf(plane));
 }
 
 // The first `count` blocks, of which the first has the bit `firstBit` of the mask.
 template <int Side, Leaves Left>
-__attribute__((noinline)) ZynStatus reconstructIntra(const Plane* plane, const int32_t* modes, uint32_t edgeFlags,
-                                                     int count, int firstBit) {
+[[gnu::noinline]] ZynStatus reconstructIntra(const Plane* plane, const int32_t* modes, uint32_t edgeFlags, int count,
+                                             int firstBit) {
     if (anyNull(modes)) return zynStatusNullPointer;
-    if (const ZynStatus status = checkPlanes(kMaxQP, plane)) return status;
+    if (const ZynStatus status = checkPlanes(kLargestQp, plane)) return status;
     const uint32_t coded = plane->codedBlockMask >> firstBit;
     if (isBypassed(*plane)) return reconstructBypassedIntra<Side>(*plane, modes, count, coded, edgeFlags);
     return reconstructIntraBlocks(plane->ppCoeffs, rowsOf(*plane), modes, count, coded, edgeFlags,
@@ -81,7 +81,7 @@ ZynStatus zyniReconstructLumaIntraHalf8x8_H264High_32s16u_IP1R(const ZynHighReco
 ZynStatus zyniReconstructLumaIntra16x16_H264High_32s16u_IP1R(const ZynHighReconstructionPlane* pPlane,
                                                              uint32_t intraMode, uint32_t edgeFlags) {
     using Grid = BlockGrid<4>;
-    if (const ZynStatus status = checkPlanes(kMaxQP, pPlane)) return status;
+    if (const ZynStatus status = checkPlanes(kLargestQp, pPlane)) return status;
     const Plane& plane = *pPlane;
     const SampleRange<uint16_t> range = rangeOf(plane);
     if (const ZynStatus status = predictLuma16x16(rowsOf(plane), intraMode, availabilityOf(edgeFlags), range))

@@ -32,10 +32,10 @@ ZYN_INLINE SampleRange<uint16_t> rangeOf(const ZynHighReconstructionPlane& plane
 ZYN_INLINE SampleRange<uint8_t> rangeOf(const ZynHighReconstructionPlane8u&) { return {}; }
 
 // Each bit beyond eight brings six more QPs.
-ZYN_INLINE int32_t largestQP(const ZynHighReconstructionPlane& plane, int32_t at8Bits) {
+ZYN_INLINE int32_t largestQp(const ZynHighReconstructionPlane& plane, int32_t at8Bits) {
     return int32_t(at8Bits + 6 * (plane.bitDepth - 8));
 }
-ZYN_INLINE int32_t largestQP(const ZynHighReconstructionPlane8u&, int32_t at8Bits) { return at8Bits; }
+ZYN_INLINE int32_t largestQp(const ZynHighReconstructionPlane8u&, int32_t at8Bits) { return at8Bits; }
 
 // The depth of the first plane holds for all.
 template <class Record, class... Others>
@@ -45,7 +45,7 @@ ZYN_INLINE ZynStatus checkPlanes(int32_t largestAt8Bits, const Record* first, co
         any([](const Record& plane) { return anyNullWithCursor(plane.ppCoeffs, plane.pSrcDst, plane.levelScale); }))
         return zynStatusNullPointer;
     if (any([](const Record& plane) { return outside(plane.srcDstStep, 1, INT32_MAX); })) return zynStatusStepError;
-    const int32_t largest = largestQP(*first, largestAt8Bits);
+    const int32_t largest = largestQp(*first, largestAt8Bits);
     if (any([&](const Record& plane) { return outside(plane.QP, 0, largest); })) return zynStatusOutOfRange;
     return zynStatusOk;
 }

@@ -1,4 +1,4 @@
-// Where the blocks of a macroblock lie, and which of their neighbours may be used (H.264 6.4.3 and 6.4.11).
+// Where the blocks of a macroblock lie, and which of their neighbours may be used (ITU-T H.264, 6.4.3 and 6.4.11).
 #pragma once
 
 #include "core/basics.h"
@@ -20,14 +20,14 @@ struct BlockGrid {
     static constexpr uint32_t kAll = (1u << kCount) - 1;
 
     // From decoding order to raster order, or back.
-    static ZYN_INLINE constexpr int reordered(int index) { return kCount == 16 ? ownH264DecodeOrder4x4[index] : index; }
+    ZYN_INLINE static constexpr int reordered(int index) { return kCount == 16 ? ownH264DecodeOrder4x4[index] : index; }
 
     static constexpr auto kPlaces = tabulate<BlockPlace, kCount>([](int index) {
         return BlockPlace{uint8_t(reordered(index) % kColumns * Side), uint8_t(reordered(index) / kColumns * Side)};
     });
 
     template <class Sample>
-    static ZYN_INLINE Rows<Sample> block(Rows<Sample> macroblock, size_t index) {
+    ZYN_INLINE static Rows<Sample> block(Rows<Sample> macroblock, size_t index) {
         return macroblock.at(kPlaces[index].x, kPlaces[index].y);
     }
 };

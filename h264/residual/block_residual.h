@@ -88,7 +88,7 @@ public:
 private:
     static constexpr size_t kVectors = std::tuple_size_v<Values>;
 
-    static ZYN_INLINE Values transform(Values values) {
+    ZYN_INLINE static Values transform(Values values) {
         if constexpr (Side == 4) {
             return inverseTransform4x4<Lanes>(values);
         } else {
@@ -136,7 +136,7 @@ struct BypassResidual {
     }
 
     // SampleRange negates a 32-bit residual.
-    static ZYN_INLINE __m128i negatable(__m128i v) {
+    ZYN_INLINE static __m128i negatable(__m128i v) {
         return sizeof(Coeff) == 4 ? _mm_max_epi32(v, splat32(-INT32_MAX)) : v;
     }
 };

@@ -152,8 +152,8 @@ ZYN_INLINE void addResidualWithDc(CoeffOf<Sample>** cursor, Rows<Sample> plane, 
 
 // The same under bypass, where a DC value is the residual of its block's first sample alone.
 template <class Grid, Leaves Left, class Sample>
-__attribute__((noinline)) void addBypassedWithDc(CoeffOf<Sample>** cursor, Rows<Sample> plane,
-                                                 const CoeffOf<Sample>* dc, uint32_t coded, SampleRange<Sample> range) {
+[[gnu::noinline]] void addBypassedWithDc(CoeffOf<Sample>** cursor, Rows<Sample> plane, const CoeffOf<Sample>* dc,
+                                         uint32_t coded, SampleRange<Sample> range) {
     using Residual = BypassResidual<CoeffOf<Sample>, 4, Left>;
     for (uint32_t lone = dc ? Grid::kAll & ~coded : 0; lone; lone &= lone - 1) {
         const int index = std::countr_zero(lone), value = dc[Grid::reordered(index)];

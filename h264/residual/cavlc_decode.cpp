@@ -56,7 +56,7 @@ ZYN_INLINE bool readLevelCode(WordBitReader& bits, int suffixLength, uint32_t& l
     if (prefix == 14)
         levelCode = (14 << suffixLength) + bits.read(suffixLength ? suffixLength : 4);
     else
-        levelCode = (15 << std::max(suffixLength, 1)) + bits.read(prefix - 3) + (1U << (prefix - 3)) - 4096;
+        levelCode = (15 << std::max(suffixLength, 1)) + bits.read(prefix - 3) + (1u << (prefix - 3)) - 4096;
     return true;
 }
 
@@ -161,7 +161,7 @@ ZYN_INLINE ZynStatus decode4x4(BlockDecoder<Coeff> decoder, int32_t nC, int maxC
 }
 
 template <class Coeff, size_t Size>
-ZYN_INLINE ZynStatus decodeChromaDC(BlockDecoder<Coeff> decoder, const ZynVlcTable* tokenTable,
+ZYN_INLINE ZynStatus decodeChromaDc(BlockDecoder<Coeff> decoder, const ZynVlcTable* tokenTable,
                                     const std::array<int32_t, Size>& scan) {
     if (decoder.lacksPointer() || anyNull(tokenTable)) return zynStatusNullPointer;
     WordBitReader bits(*decoder.word, *decoder.offset);
@@ -170,7 +170,7 @@ ZYN_INLINE ZynStatus decodeChromaDC(BlockDecoder<Coeff> decoder, const ZynVlcTab
 }
 
 // The tokens 1 (a single trailing one) and 01 (no coefficient) need no table.
-ZYN_INLINE ZynStatus decodeChromaDCWithShortcut(BlockDecoder<int16_t> decoder, const ZynVlcTable* tokenTable) {
+ZYN_INLINE ZynStatus decodeChromaDcWithShortcut(BlockDecoder<int16_t> decoder, const ZynVlcTable* tokenTable) {
     if (anyNull(decoder.word, decoder.offset, decoder.totalCoeff) || anyNull(*decoder.word))
         return zynStatusNullPointer;
     WordBitReader bits(*decoder.word, *decoder.offset);
@@ -187,7 +187,7 @@ ZYN_INLINE ZynStatus decodeChromaDCWithShortcut(BlockDecoder<int16_t> decoder, c
         *decoder.totalCoeff = 0;
         bits.skip(2);
     } else {
-        return decodeChromaDC(decoder, tokenTable, kChroma420DcScan);
+        return decodeChromaDc(decoder, tokenTable, kChroma420DcScan);
     }
     return decoder.stopAt(bits, zynStatusOk);
 }
@@ -217,7 +217,7 @@ ZynStatus zyniDecodeCAVLCChromaDcCoeffs_H264_1u16s(const uint32_t** ppBitStream,
                                                    int16_t** ppCoeffs, const ZynVlcTable* pTblCoeffToken,
                                                    const ZynVlcTable** ppTblTotalZeros,
                                                    const ZynVlcTable** ppTblRunBefore) {
-    return decodeChromaDCWithShortcut({ppBitStream, pOffset, pNumCoeff, ppCoeffs, ppTblTotalZeros, ppTblRunBefore},
+    return decodeChromaDcWithShortcut({ppBitStream, pOffset, pNumCoeff, ppCoeffs, ppTblTotalZeros, ppTblRunBefore},
                                       pTblCoeffToken);
 }
 
@@ -225,7 +225,7 @@ ZynStatus zyniDecodeCAVLCChromaDcCoeffs_H264_1u32s(const uint32_t** ppBitStream,
                                                    int32_t** ppCoeffs, const ZynVlcTable* pTblCoeffToken,
                                                    const ZynVlcTable** ppTblTotalZeros,
                                                    const ZynVlcTable** ppTblRunBefore) {
-    return decodeChromaDC<int32_t>({ppBitStream, pOffset, pNumCoeff, ppCoeffs, ppTblTotalZeros, ppTblRunBefore},
+    return decodeChromaDc<int32_t>({ppBitStream, pOffset, pNumCoeff, ppCoeffs, ppTblTotalZeros, ppTblRunBefore},
                                    pTblCoeffToken, kChroma420DcScan);
 }
 
@@ -234,7 +234,7 @@ ZynStatus zyniDecodeCAVLCChroma422DcCoeffs_H264_1u16s(const uint32_t** ppBitStre
                                                       const ZynVlcTable* pTblCoeffToken,
                                                       const ZynVlcTable** ppTblTotalZeros,
                                                       const ZynVlcTable** ppTblRunBefore) {
-    return decodeChromaDC<int16_t>({ppBitStream, pOffset, pNumCoeff, ppCoeffs, ppTblTotalZeros, ppTblRunBefore},
+    return decodeChromaDc<int16_t>({ppBitStream, pOffset, pNumCoeff, ppCoeffs, ppTblTotalZeros, ppTblRunBefore},
                                    pTblCoeffToken, ownH264Chroma422DcScan);
 }
 
@@ -243,6 +243,6 @@ ZynStatus zyniDecodeCAVLCChroma422DcCoeffs_H264_1u32s(const uint32_t** ppBitStre
                                                       const ZynVlcTable* pTblCoeffToken,
                                                       const ZynVlcTable** ppTblTotalZeros,
                                                       const ZynVlcTable** ppTblRunBefore) {
-    return decodeChromaDC<int32_t>({ppBitStream, pOffset, pNumCoeff, ppCoeffs, ppTblTotalZeros, ppTblRunBefore},
+    return decodeChromaDc<int32_t>({ppBitStream, pOffset, pNumCoeff, ppCoeffs, ppTblTotalZeros, ppTblRunBefore},
                                    pTblCoeffToken, ownH264Chroma422DcScan);
 }

@@ -47,7 +47,7 @@ ZYN_INLINE ZynStatus split(const Coeff* block, const int32_t* scan, int first, i
 }
 
 template <class Coeff, size_t Size>
-ZYN_INLINE ZynStatus splitChromaDC(const Coeff* block, const std::array<int32_t, Size>& scan,
+ZYN_INLINE ZynStatus splitChromaDc(const Coeff* block, const std::array<int32_t, Size>& scan,
                                    SyntaxElements<Coeff> out) {
     return split(block, scan.data(), 0, Size - 1, out);
 }
@@ -74,27 +74,27 @@ ZynStatus zyniEncodeCoeffsCAVLC_H264_32s(const int32_t* pSrc, int32_t startIdx, 
 ZynStatus zyniEncodeChromaDcCoeffsCAVLC_H264_16s(const int16_t* pSrc, uint8_t* pTrailingOnes,
                                                  uint8_t* pTrailingOneSigns, uint8_t* pNumCoeffs, uint8_t* pTotalZeros,
                                                  int16_t* pLevels, uint8_t* pRuns) {
-    return splitChromaDC(pSrc, kChroma420DcScan,
+    return splitChromaDc(pSrc, kChroma420DcScan,
                          {pTrailingOnes, pTrailingOneSigns, pNumCoeffs, pTotalZeros, pLevels, pRuns});
 }
 
 ZynStatus zyniEncodeCoeffsCAVLCChromaDC2x2_H264_32s(const int32_t* pSrc, uint8_t* pTrailingOnes,
                                                     uint8_t* pTrailingOneSigns, uint8_t* pNumCoeffs,
                                                     uint8_t* pTotalZeros, int32_t* pLevels, uint8_t* pRuns) {
-    return splitChromaDC(pSrc, kChroma420DcScan,
+    return splitChromaDc(pSrc, kChroma420DcScan,
                          {pTrailingOnes, pTrailingOneSigns, pNumCoeffs, pTotalZeros, pLevels, pRuns});
 }
 
 ZynStatus zyniEncodeCoeffsCAVLCChromaDC2x4_H264_16s(const int16_t* pSrc, uint8_t* pTrailingOnes,
                                                     uint8_t* pTrailingOneSigns, uint8_t* pNumCoeffs,
                                                     uint8_t* pTotalZeros, int16_t* pLevels, uint8_t* pRuns) {
-    return splitChromaDC(pSrc, ownH264Chroma422DcScan,
+    return splitChromaDc(pSrc, ownH264Chroma422DcScan,
                          {pTrailingOnes, pTrailingOneSigns, pNumCoeffs, pTotalZeros, pLevels, pRuns});
 }
 
 ZynStatus zyniEncodeCoeffsCAVLCChromaDC2x4_H264_32s(const int32_t* pSrc, uint8_t* pTrailingOnes,
                                                     uint8_t* pTrailingOneSigns, uint8_t* pNumCoeffs,
                                                     uint8_t* pTotalZeros, int32_t* pLevels, uint8_t* pRuns) {
-    return splitChromaDC(pSrc, ownH264Chroma422DcScan,
+    return splitChromaDc(pSrc, ownH264Chroma422DcScan,
                          {pTrailingOnes, pTrailingOneSigns, pNumCoeffs, pTotalZeros, pLevels, pRuns});
 }

@@ -79,7 +79,7 @@ struct Macroblock {
     ZYN_INLINE ZynStatus check() const {
         if (anyNullWithCursor(cursor, cb.first, cr.first) || cbScaling.lacksTable() || crScaling.lacksTable())
             return zynStatusNullPointer;
-        if (outside(cbScaling.qp, 0, kMaxChromaQP) || outside(crScaling.qp, 0, kMaxChromaQP))
+        if (outside(cbScaling.qp, 0, kLargestChromaQp) || outside(crScaling.qp, 0, kLargestChromaQp))
             return zynStatusOutOfRange;
         return zynStatusOk;
     }

@@ -7,9 +7,9 @@ namespace zyn::h264 {
 
 // 16-bit coefficients belong to 8-bit pictures, and 32-bit ones to deeper pictures.
 template <class Coeff>
-inline constexpr int kMaxLumaQPOf = sizeof(Coeff) == 2 ? kMaxQP : kMaxHighQP;
+inline constexpr int kLargestLumaQpOf = sizeof(Coeff) == 2 ? kLargestQp : kLargestHighQp;
 template <class Coeff>
-inline constexpr int kMaxChromaQPOf = sizeof(Coeff) == 2 ? kMaxChromaQP : kMaxHighChromaQP;
+inline constexpr int kLargestChromaQpOf = sizeof(Coeff) == 2 ? kLargestChromaQp : kLargestHighChromaQp;
 
 ZYN_INLINE const int16_t* levelScaleOrFlat(const int16_t* levelScale, int qp) {
     return levelScale ? levelScale : ownH264LevelScaleFlat4x4[ownH264QPDivMod6[qp].mod6].data();

@@ -80,7 +80,7 @@ ZynStatus zyniTransformResidual4x4Inv_H264_32s_C1(const int32_t* pSrc, int32_t* 
 ZynStatus zyniDequantTransformResidual_H264_16s_C1I(int16_t* pSrcDst, int32_t srcDstStep, const int16_t* pDC,
                                                     int32_t hasAC, int32_t QP) {
     if (anyNull(pSrcDst)) return zynStatusNullPointer;
-    if (outside(QP, 0, kMaxQP)) return zynStatusOutOfRange;
+    if (outside(QP, 0, kLargestQp)) return zynStatusOutOfRange;
     if (srcDstStep < 8) return zynStatusStepError;
     const Rows<int16_t> upper = rowsOfSamples(pSrcDst, srcDstStep / 2), lower = upper.at(0, 2);
     Vectors<2> residual;
@@ -97,7 +97,7 @@ ZynStatus zyniDequantTransformResidualAndAdd_H264_16s_C1I(const uint8_t* pPred, 
                                                           uint8_t* pDst, int32_t predStep, int32_t dstStep, int32_t QP,
                                                           int32_t hasAC) {
     if (anyNull(pPred, pDst)) return zynStatusNullPointer;
-    if (outside(QP, 0, kMaxQP)) return zynStatusOutOfRange;
+    if (outside(QP, 0, kLargestQp)) return zynStatusOutOfRange;
     if (anyNull(pCoeffs) && (hasAC || !pDC)) return zynStatusNullPointer;
     ownDequantTransformResidualAndAdd_H264_16s8u_C1({pPred, predStep}, pCoeffs, pDC, {pDst, dstStep}, QP, hasAC);
     return zynStatusOk;
@@ -107,7 +107,7 @@ ZynStatus zyniTransformQuantInvAddPred4x4_H264_16s_C1IR(const uint8_t* pPred, in
                                                         const int16_t* pDC, uint8_t* pDst, int32_t dstStep, int32_t QP,
                                                         int32_t hasAC, const ZynH264LevelScale* levelScale) {
     if (anyNull(pPred, pDst, pSrcDst)) return zynStatusNullPointer;
-    if (outside(QP, 0, kMaxQP)) return zynStatusOutOfRange;
+    if (outside(QP, 0, kLargestQp)) return zynStatusOutOfRange;
     const int16_t* scales = levelScaleOrFlat(levelScale, QP);
     Vectors<2> residual;
     if (hasAC) [[likely]] {
@@ -126,7 +126,7 @@ ZynStatus zyniTransformQuantInvAddPred4x4_H264_32s_C1IR(const uint16_t* pPred, i
                                                         int32_t hasAC, int32_t bitDepth,
                                                         const ZynH264LevelScale* levelScale) {
     if (anyNull(pPred, pSrcDst, pDst)) return zynStatusNullPointer;
-    if (outside(QP, 0, kMaxHighQP) || outside(bitDepth, 9, 14)) return zynStatusOutOfRange;
+    if (outside(QP, 0, kLargestHighQp) || outside(bitDepth, 9, 14)) return zynStatusOutOfRange;
     const int16_t* scales = levelScaleOrFlat(levelScale, QP);
     Vectors<4> residual;
     if (hasAC & 1) [[likely]] {

@@ -17,7 +17,9 @@ ZYN_INLINE void dequantiseRow(int16_t* row, const int16_t* levelScale, int expon
 
 // The same in 32 bits, which wrap.
 ZYN_INLINE void dequantiseRow(int32_t* row, const int16_t* levelScale, int exponent) {
-    auto products = [&](int i) { return _mm_mullo_epi32(load<16>(row + i), widen16s(load<8>(levelScale + i)).low); };
+    const auto products = [&](int i) {
+        return _mm_mullo_epi32(load<16>(row + i), widen16s(load<8>(levelScale + i)).low);
+    };
     if (exponent >= 0)
         return storeBlock<2>(row, {_mm_slli_epi32(products(0), exponent), _mm_slli_epi32(products(4), exponent)});
     const __m128i half = splat32(1 << (-exponent - 1));
@@ -28,7 +30,7 @@ ZYN_INLINE void dequantiseRow(int32_t* row, const int16_t* levelScale, int expon
 template <class Coeff>
 ZYN_INLINE ZynStatus dequantise8x8(Coeff* block, int qpDiv6, const int16_t* levelScale) {
     if (anyNull(block, levelScale)) return zynStatusNullPointer;
-    if (outside(qpDiv6, 0, kMaxLumaQPOf<Coeff> / 6)) return zynStatusQuantError;
+    if (outside(qpDiv6, 0, kLargestLumaQpOf<Coeff> / 6)) return zynStatusQuantError;
     ZYN_UNROLL
     for (int i = 0; i < 64; i += 8) dequantiseRow(block + i, levelScale + i, qpDiv6 - kUnitShift8x8);
     return zynStatusOk;

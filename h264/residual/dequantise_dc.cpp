@@ -20,8 +20,8 @@ ZYN_INLINE Vectors<Count> scaleDc(Vectors<Count> f, int16_t scale, int qp) {
 template <int Count, class Coeff>
 ZYN_INLINE ZynStatus dequantiseDc(Coeff* values, int qp, const ZynH264LevelScale* levelScale) {
     if (anyNull(values)) return zynStatusNullPointer;
-    if (outside(qp, 0, Count == 16 ? kMaxLumaQPOf<Coeff> : kMaxChromaQPOf<Coeff>)) return zynStatusOutOfRange;
-    if (Count == 8) qp += kChroma422DcQPOffset;
+    if (outside(qp, 0, Count == 16 ? kLargestLumaQpOf<Coeff> : kLargestChromaQpOf<Coeff>)) return zynStatusOutOfRange;
+    if (Count == 8) qp += kChroma422DcQpOffset;
     const int16_t scale = levelScaleOrFlat(levelScale, qp)[0];
     Block<Coeff, Count> block = loadCoefficients<Count>(values);
     if constexpr (Count == 16) {
@@ -45,7 +45,7 @@ using namespace zyn::h264;
 
 ZynStatus zyniTransformDequantLumaDC_H264_16s_C1I(int16_t* pSrcDst, int32_t QP) {
     if (anyNull(pSrcDst)) return zynStatusNullPointer;
-    if (outside(QP, 0, kMaxQP)) return zynStatusOutOfRange;
+    if (outside(QP, 0, kLargestQp)) return zynStatusOutOfRange;
     const Vectors<2> f = transformDc4x4<Wrapping16>(loadBlock<2>(pSrcDst));
     storeBlock(pSrcDst, scaleDc<int16_t>(f, levelScaleOrFlat(nullptr, QP)[0], QP));
     return zynStatusOk;
@@ -53,7 +53,7 @@ ZynStatus zyniTransformDequantLumaDC_H264_16s_C1I(int16_t* pSrcDst, int32_t QP) 
 
 ZynStatus zyniTransformDequantChromaDC_H264_16s_C1I(int16_t* pSrcDst, int32_t QP) {
     if (anyNull(pSrcDst)) return zynStatusNullPointer;
-    if (outside(QP, 0, kMaxQP)) return zynStatusOutOfRange;
+    if (outside(QP, 0, kLargestQp)) return zynStatusOutOfRange;
     const __m128i f = widen16s(transformDc2x2<Wrapping16>(load<8>(pSrcDst))).low;
     const __m128i scaled = scaleDc2x2(f, levelScaleOrFlat(nullptr, QP)[0], QP);
     store<8>(pSrcDst, truncate16({scaled, scaled}));

@@ -10,7 +10,7 @@ namespace {
 template <class Lanes>
 ZYN_INLINE Vectors<8> finishForwardPass8(const Vectors<8>& a) {
     using L = Lanes;
-    auto threeHalves = [](__m128i v) { return L::add(L::shiftRight(v, 1), v); };
+    const auto threeHalves = [](__m128i v) { return L::add(L::shiftRight(v, 1), v); };
     const auto [b0, b2] = sumAndDifference<L>(a[0], a[3]);
     const auto [b1, b3] = sumAndDifference<L>(a[1], a[2]);
     const __m128i b4 = L::add(L::add(a[5], a[6]), threeHalves(a[4]));
@@ -61,7 +61,7 @@ ZYN_INLINE void forwardTransformOfSmallSamples(const Vectors<8>& r, int32_t* coe
     storeRows<16>(rowsOfSamples(coefficients + 4, 8), forwardPass8Widening({c[4], c[5], c[6], c[7]}));
 }
 
-__attribute__((noinline)) void forwardTransformOfLargeSamples(const int16_t* samples, int32_t* coefficients) {
+[[gnu::noinline]] void forwardTransformOfLargeSamples(const int16_t* samples, int32_t* coefficients) {
     Vectors<8> r = loadBlock<8>(samples);
     ZYN_UNROLL
     for (__m128i& row : r)

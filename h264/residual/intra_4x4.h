@@ -1,6 +1,6 @@
-// Intra 4x4 prediction (H.264 8.3.1.2). Modes change from block to block in a way that no branch predictor follows, so
-// the eight directional modes are one piece of code: each sample is the low-pass filter of three neighbours, which
-// byte shuffles pick by mode.
+// Intra 4x4 prediction (ITU-T H.264, 8.3.1.2). Modes change from block to block in a way that no branch predictor
+// follows, so the eight directional modes are one piece of code: each sample is the low-pass filter of three
+// neighbours, which byte shuffles pick by mode.
 #pragma once
 
 #include "h264/residual/block_layout.h"

@@ -1,5 +1,6 @@
-// Intra 8x8 prediction (H.264 8.3.2.2). Samples of either size lie in 16-bit lanes, so that a group of neighbours and
-// a row of the block are one vector each, and the rows of a diagonal mode are windows that slide along a line of them.
+// Intra 8x8 prediction (ITU-T H.264, 8.3.2.2). Samples of either size lie in 16-bit lanes, so that a group of
+// neighbours and a row of the block are one vector each, and the rows of a diagonal mode are windows that slide along a
+// line of them.
 #pragma once
 
 #include "core/shuffle.h"

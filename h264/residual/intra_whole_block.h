@@ -1,4 +1,4 @@
-// Intra prediction of a whole plane of a macroblock: 16x16 luma (H.264 8.3.3) and 8x8 or 8x16 chroma (8.3.4).
+// Intra prediction of a whole plane of a macroblock: 16x16 luma (ITU-T H.264, 8.3.3) and 8x8 or 8x16 chroma (8.3.4).
 #pragma once
 
 #include "h264/residual/block_layout.h"

@@ -1,5 +1,5 @@
-// The inverse 4x4 and 8x8 transforms (H.264 8.5.12.2 and 8.5.13.2) and the DC transforms, on blocks held in registers
-// in raster order.
+// The inverse 4x4 and 8x8 transforms (ITU-T H.264, 8.5.12.2 and 8.5.13.2) and the DC transforms, on blocks held in
+// registers in raster order.
 #pragma once
 
 #include "core/lanes.h"

@@ -36,7 +36,7 @@ public:
     }
 
 private:
-    static ZYN_INLINE Vectors<8> firstPass(const Vectors<8>& rows, int firstRow) {
+    ZYN_INLINE static Vectors<8> firstPass(const Vectors<8>& rows, int firstRow) {
         Vectors<8> values;
         ZYN_UNROLL
         for (int y = 0; y < 4; ++y) {
@@ -68,7 +68,7 @@ template <class Residual>
 ZYN_INLINE ZynStatus reconstructInter(int16_t** cursor, uint8_t* samples, uint32_t step, uint32_t coded, int32_t qp,
                                       const int16_t* levelScale, uint8_t transformBypass) {
     if (anyNullWithCursor(cursor, samples, levelScale)) return zynStatusNullPointer;
-    if (outside(qp, 0, kMaxQP)) return zynStatusOutOfRange;
+    if (outside(qp, 0, kLargestQp)) return zynStatusOutOfRange;
     if (!coded) return zynStatusOk;
     if (isBypassed(transformBypass, qp))
         addCodedBlocks(cursor, planeOf(samples, step), coded, BypassResidual<int16_t, Residual::kSide>());
@@ -78,9 +78,8 @@ ZYN_INLINE ZynStatus reconstructInter(int16_t** cursor, uint8_t* samples, uint32
 }
 
 template <int Side>
-__attribute__((noinline)) ZynStatus reconstructBypassedIntra(int16_t** cursor, Rows<uint8_t> plane,
-                                                             const int32_t* modes, int count, uint32_t coded,
-                                                             uint8_t edgeFlags) {
+[[gnu::noinline]] ZynStatus reconstructBypassedIntra(int16_t** cursor, Rows<uint8_t> plane, const int32_t* modes,
+                                                     int count, uint32_t coded, uint8_t edgeFlags) {
     return reconstructIntraBlocks(cursor, plane, modes, count, coded, edgeFlags, BypassResidual<int16_t, Side>());
 }
 
@@ -90,7 +89,7 @@ ZYN_INLINE ZynStatus reconstructIntra(int16_t** cursor, uint8_t* samples, uint32
                                       uint32_t coded, int32_t qp, uint8_t edgeFlags, const int16_t* levelScale,
                                       uint8_t transformBypass) {
     if (anyNullWithCursor(cursor, samples, modes, levelScale)) return zynStatusNullPointer;
-    if (outside(qp, 0, kMaxQP)) return zynStatusOutOfRange;
+    if (outside(qp, 0, kLargestQp)) return zynStatusOutOfRange;
     if constexpr (Residual::kSide == 4)
         if (anyUnknownMode<Count>(modes)) return zynStatusOutOfRange;
     const Rows<uint8_t> plane = planeOf(samples, step);
@@ -117,7 +116,7 @@ using namespace zyn::h264;
 ZynStatus zyniReconstructLumaInterMB_H264_16s8u_C1R(int16_t** ppCoeffs, uint8_t* pSrcDst, uint32_t srcDstStep,
                                                     ZynH264CodedBlockMask codedBlockMask, int32_t QP) {
     if (anyNullWithCursor(ppCoeffs, pSrcDst)) return zynStatusNullPointer;
-    if (outside(QP, 0, kMaxQP)) return zynStatusOutOfRange;
+    if (outside(QP, 0, kLargestQp)) return zynStatusOutOfRange;
     addCodedBlocks(ppCoeffs, planeOf(pSrcDst, srcDstStep), coded4x4(codedBlockMask), FlatResidual<Leaves::levels>(QP));
     return zynStatusOk;
 }
@@ -141,7 +140,7 @@ ZynStatus zyniReconstructLumaIntraMB_H264_16s8u_C1R(int16_t** ppCoeffs, uint8_t*
                                                     ZynH264CodedBlockMask codedBlockMask, int32_t QP,
                                                     ZynH264EdgeFlags edgeFlags) {
     if (anyNullWithCursor(ppCoeffs, pSrcDst, intraModes)) return zynStatusNullPointer;
-    if (outside(QP, 0, kMaxQP) || anyUnknownMode<16>(intraModes)) return zynStatusOutOfRange;
+    if (outside(QP, 0, kLargestQp) || anyUnknownMode<16>(intraModes)) return zynStatusOutOfRange;
     return reconstructIntraBlocks(ppCoeffs, planeOf(pSrcDst, srcDstStep), intraModes, 16, coded4x4(codedBlockMask),
                                   edgeFlags, FlatResidual<Leaves::levels>(QP));
 }
@@ -152,7 +151,7 @@ ZynStatus zyniReconstructLumaIntraHalfMB_H264_16s8u_C1R(int16_t** ppCoeffs, uint
                                                         ZynH264EdgeFlags edgeFlags) {
     if (anyNullWithCursor(ppCoeffs, pSrcDst, intraModes)) return zynStatusNullPointer;
     if (outside(srcDstStep, 1, INT32_MAX)) return zynStatusStepError;
-    if (outside(QP, 0, kMaxQP)) return zynStatusOutOfRange;
+    if (outside(QP, 0, kLargestQp)) return zynStatusOutOfRange;
     return reconstructIntraBlocks(ppCoeffs, planeOf(pSrcDst, srcDstStep), intraModes, 8, codedBlockMask, edgeFlags,
                                   FlatResidual<Leaves::residual>(QP));
 }
@@ -200,7 +199,7 @@ ZynStatus zyniReconstructLumaIntra16x16MB_H264_16s8u_C1R(int16_t** ppCoeffs, uin
                                                          ZynH264CodedBlockMask codedBlockMask, int32_t QP,
                                                          ZynH264EdgeFlags edgeFlags) {
     if (anyNullWithCursor(ppCoeffs, pSrcDst)) return zynStatusNullPointer;
-    if (outside(QP, 0, kMaxQP)) return zynStatusOutOfRange;
+    if (outside(QP, 0, kLargestQp)) return zynStatusOutOfRange;
     const Rows<uint8_t> plane = planeOf(pSrcDst, srcDstStep);
     if (const ZynStatus status = predictLuma16x16(plane, mode, availabilityOf(edgeFlags))) return status;
     const auto scaleDc = [QP](const Vectors<2>& levels) {
@@ -219,7 +218,7 @@ ZynStatus zyniReconstructLumaIntra_16x16MB_H264_16s8u_C1R(int16_t** ppCoeffs, ui
                                                           const ZynH264LevelScale* levelScale,
                                                           uint8_t transformBypass) {
     if (anyNullWithCursor(ppCoeffs, pSrcDst, levelScale)) return zynStatusNullPointer;
-    if (outside(QP, 0, kMaxQP)) return zynStatusOutOfRange;
+    if (outside(QP, 0, kLargestQp)) return zynStatusOutOfRange;
     const Rows<uint8_t> plane = planeOf(pSrcDst, srcDstStep);
     if (const ZynStatus status = predictLuma16x16(plane, mode, availabilityOf(edgeFlags))) return status;
     int16_t* dc = takeLumaDc(ppCoeffs, codedBlockMask);

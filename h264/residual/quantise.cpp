@@ -41,7 +41,7 @@ ZYN_INLINE ZynStatus quantise8x8(const Coeff* coefficients, Coeff* levels, int q
                                  const int16_t* scanIndex, const int16_t* factors, int32_t* numLevels,
                                  int32_t* lastPos) {
     if (anyNull(coefficients, levels, scanIndex, factors, numLevels, lastPos)) return zynStatusNullPointer;
-    if (outside(qpDiv6, 0, kMaxLumaQPOf<Coeff> / 6)) return zynStatusQuantError;
+    if (outside(qpDiv6, 0, kLargestLumaQpOf<Coeff> / 6)) return zynStatusQuantError;
     const Quantiser quantiser = Quantiser::coarse(kQuantShift8x8 - kWeightBits + qpDiv6, isIntra);
     Census census;
     ZYN_UNROLL
@@ -63,7 +63,7 @@ ZynStatus zyniQuantizeResidual4x4Fwd_H264_16s_C1(const int16_t* pSrc, int16_t* p
                                                  int32_t* pLastPos, const ZynH264QuantScale* quantScale,
                                                  const int16_t* scanIndex, int32_t QP, int32_t isIntra) {
     if (anyNull(pSrc, pDst, pNumLevels, pLastPos, scanIndex)) return zynStatusNullPointer;
-    if (outside(QP, 0, kMaxQP)) return zynStatusOutOfRange;
+    if (outside(QP, 0, kLargestQp)) return zynStatusOutOfRange;
     const QuantStep step(kQuantShift4x4, QP, quantScale);
     const Vectors<2> levels = quantise<&Quantiser::saturating16>(Quantiser::exact(step.shift, isIntra),
                                                                  loadBlock<2>(pSrc), loadBlock<2>(step.factors));
@@ -75,7 +75,7 @@ ZynStatus zyniQuantizeResidual4x4Fwd_H264_16s32s_C1(const int16_t* pSrc, int16_t
                                                     int32_t* pLastPos, const int32_t* quantScale,
                                                     const int16_t* scanIndex, int32_t QP, int32_t isIntra) {
     if (anyNull(pSrc, pDst, pNumLevels, pLastPos, quantScale, scanIndex)) return zynStatusNullPointer;
-    if (outside(QP, 0, kMaxQP)) return zynStatusOutOfRange;
+    if (outside(QP, 0, kLargestQp)) return zynStatusOutOfRange;
     const Vectors<4> levels =
         quantise<&Quantiser::wrapping32>(Quantiser::exact(kQuantShift4x4 - kWeightBits + QP / 6, isIntra),
                                          loadWidenedBlock(pSrc), loadBlock<4>(quantScale));
@@ -87,7 +87,7 @@ ZynStatus zyniQuantizeResidual4x4Fwd_H264_32s_C1(const int32_t* pSrc, int32_t* p
                                                  int32_t* pLastPos, const int32_t* quantScale, const int16_t* scanIndex,
                                                  int32_t QP, int32_t isIntra) {
     if (anyNull(pSrc, pDst, pNumLevels, pLastPos, scanIndex)) return zynStatusNullPointer;
-    if (outside(QP, 0, kMaxHighQP)) return zynStatusOutOfRange;
+    if (outside(QP, 0, kLargestHighQp)) return zynStatusOutOfRange;
     const QuantStep builtIn(kQuantShift4x4, QP, nullptr);
     const Vectors<4> levels = quantise<&Quantiser::wide32>(
         Quantiser::exact(builtIn.shift - (quantScale ? kWeightBits : 0), isIntra), loadBlock<4>(pSrc),
@@ -100,7 +100,7 @@ ZynStatus zyniTransformQuantFwd4x4_H264_16s_C1(const int16_t* pSrc, int16_t* pDs
                                                int32_t isIntra, const int16_t* scanIndex, int32_t* pLastPos,
                                                const ZynH264QuantScale* quantScale) {
     if (anyNull(pSrc, pDst, pNumLevels, scanIndex, pLastPos)) return zynStatusNullPointer;
-    if (outside(QP, 0, kMaxQP)) return zynStatusOutOfRange;
+    if (outside(QP, 0, kLargestQp)) return zynStatusOutOfRange;
     const QuantStep step(kQuantShift4x4, QP, quantScale);
     const Vectors<2> levels = quantise<&Quantiser::wrapping16>(Quantiser::exact(step.shift, isIntra),
                                                                forwardTransform4x4<Wrapping16>(loadBlock<2>(pSrc)),
@@ -114,7 +114,7 @@ ZynStatus zyniTransformQuantFwd4x4_H264_16s32s_C1(const int16_t* pSrc, int32_t* 
                                                   int32_t isIntra, const int16_t* scanIndex, int32_t* pLastPos,
                                                   const ZynH264QuantScale* quantScale) {
     if (anyNull(pSrc, pDst, pNumLevels, scanIndex, pLastPos)) return zynStatusNullPointer;
-    if (outside(QP, 0, kMaxHighQP)) return zynStatusOutOfRange;
+    if (outside(QP, 0, kLargestHighQp)) return zynStatusOutOfRange;
     const QuantStep step(kQuantShift4x4, QP, quantScale);
     const Vectors<4> levels =
         quantise<&Quantiser::wrapping32>(Quantiser::exact(step.shift, isIntra), forwardTransform4x4Widening(pSrc),
@@ -126,7 +126,7 @@ ZynStatus zyniTransformQuantFwd4x4_H264_16s32s_C1(const int16_t* pSrc, int32_t* 
 ZynStatus zyniTransformQuantResidual_H264_16s_C1I(int16_t* pSrcDst, int32_t QP, int8_t* pNumLevels, uint8_t isIntra,
                                                   const int16_t* scanIndex, uint8_t* pLastPos) {
     if (anyNull(pSrcDst, pNumLevels, scanIndex, pLastPos)) return zynStatusNullPointer;
-    if (outside(QP, 0, kMaxQP)) return zynStatusOutOfRange;
+    if (outside(QP, 0, kLargestQp)) return zynStatusOutOfRange;
     const Vectors<2> coefficients = forwardTransform4x4<Wrapping16>(loadBlock<2>(pSrcDst));
     storeBlock(pSrcDst, coefficients);
     const QuantStep step(kQuantShift4x4, QP, nullptr);

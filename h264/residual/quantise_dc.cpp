@@ -51,8 +51,8 @@ template <int Count, class Coeff>
 ZYN_INLINE ZynStatus quantiseChromaDc(Coeff* block, Coeff* transformed, int qp, int32_t* numLevels, bool isIntra,
                                       bool doTransform, const ZynH264QuantScale* quantScale) {
     if (anyNull(block, transformed, numLevels)) return zynStatusNullPointer;
-    if (outside(qp, 0, kMaxChromaQPOf<Coeff>)) return zynStatusOutOfRange;
-    const QuantStep step(kQuantShiftDc, Count == 8 ? qp + kChroma422DcQPOffset : qp, quantScale);
+    if (outside(qp, 0, kLargestChromaQpOf<Coeff>)) return zynStatusOutOfRange;
+    const QuantStep step(kQuantShiftDc, Count == 8 ? qp + kChroma422DcQpOffset : qp, quantScale);
     const Quantiser quantiser =
         Count == 8 ? Quantiser::coarse(step.shift, isIntra) : Quantiser::exact(step.shift, isIntra);
     const auto levels = quantiseDc<Coeff>(quantiser, transformedDc<Count>(block, transformed, doTransform), step);
@@ -65,7 +65,7 @@ template <class Coeff>
 ZYN_INLINE ZynStatus quantiseLumaDc(Coeff* block, Coeff* transformed, int qp, int32_t* numLevels, bool doTransform,
                                     const int16_t* scanIndex, int32_t* lastPos, const ZynH264QuantScale* quantScale) {
     if (anyNull(block, transformed, numLevels, scanIndex, lastPos)) return zynStatusNullPointer;
-    if (outside(qp, 0, kMaxLumaQPOf<Coeff>)) return zynStatusOutOfRange;
+    if (outside(qp, 0, kLargestLumaQpOf<Coeff>)) return zynStatusOutOfRange;
     const QuantStep step(kQuantShiftDc, qp, quantScale);
     const Quantiser quantiser = quantScale ? Quantiser::coarse(step.shift, true) : Quantiser::exact(step.shift, true);
     const auto values = transformedDc<16>(block, transformed, doTransform);
@@ -121,7 +121,7 @@ ZynStatus zyniTransformQuantFwdLumaDC4x4_H264_32s_C1I(int32_t* pSrcDst, int32_t*
 ZynStatus zyniTransformQuantChromaDC_H264_16s_C1I(int16_t* pSrcDst, int16_t* pTransformedDC, int32_t QP,
                                                   int8_t* pNumLevels, uint8_t isIntra, uint8_t doTransform) {
     if (anyNull(pSrcDst, pTransformedDC, pNumLevels)) return zynStatusNullPointer;
-    if (outside(QP, 0, kMaxChromaQP)) return zynStatusOutOfRange;
+    if (outside(QP, 0, kLargestChromaQp)) return zynStatusOutOfRange;
     const QuantStep step(kQuantShiftDc, QP, nullptr);
     const Vectors<1> values = transformedDc<4, int16_t, Wrapping16>(pSrcDst, pTransformedDC, doTransform);
     const Vectors<1> levels = quantiseDc<int16_t>(Quantiser::exact(step.shift, isIntra), values, step);
@@ -134,7 +134,7 @@ ZynStatus zyniTransformQuantLumaDC_H264_16s_C1I(int16_t* pSrcDst, int16_t* pTran
                                                 int8_t* pNumLevels, uint8_t doTransform, const int16_t* scanIndex,
                                                 uint8_t* pLastPos) {
     if (anyNull(pSrcDst, pTransformedDC, pNumLevels, scanIndex, pLastPos)) return zynStatusNullPointer;
-    if (outside(QP, 0, kMaxQP)) return zynStatusOutOfRange;
+    if (outside(QP, 0, kLargestQp)) return zynStatusOutOfRange;
     const QuantStep step(kQuantShiftDc, QP, nullptr);
     const Vectors<2> values = transformedDc<16>(pSrcDst, pTransformedDC, doTransform);
     const Vectors<2> levels = quantiseDc<int16_t>(Quantiser::exact(step.shift, true), values, step);

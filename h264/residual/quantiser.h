@@ -16,12 +16,12 @@ public:
     ZYN_INLINE Quantiser(int shift, int32_t offset) : shift_(_mm_cvtsi32_si128(shift)), offset_(splat32(offset)) {}
 
     // The offset is a third of a step for intra blocks and a sixth for inter blocks.
-    static ZYN_INLINE Quantiser exact(int shift, bool isIntra) {
+    ZYN_INLINE static Quantiser exact(int shift, bool isIntra) {
         return {shift, isIntra ? ownH264QuantRound[shift].intra : ownH264QuantRound[shift].inter};
     }
 
     // The same offsets to 11 bits.
-    static ZYN_INLINE Quantiser coarse(int shift, bool isIntra) {
+    ZYN_INLINE static Quantiser coarse(int shift, bool isIntra) {
         return {shift, (isIntra ? 682 : 342) << (shift - 11)};
     }
 

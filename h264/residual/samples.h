@@ -17,10 +17,10 @@ template <>
 struct SampleRange<uint8_t> {
     static constexpr uint8_t middle = 128;
 
-    static ZYN_INLINE __m128i clip(Halves values) { return pack8u(values); }
+    ZYN_INLINE static __m128i clip(Halves values) { return pack8u(values); }
 
-    static ZYN_INLINE __m128i add(__m128i samples, Halves residual) { return add(widen(samples), residual); }
-    static ZYN_INLINE __m128i add(Halves samples, Halves residual) {
+    ZYN_INLINE static __m128i add(__m128i samples, Halves residual) { return add(widen(samples), residual); }
+    ZYN_INLINE static __m128i add(Halves samples, Halves residual) {
         return clip({_mm_adds_epi16(samples.low, residual.low), _mm_adds_epi16(samples.high, residual.high)});
     }
 };
@@ -45,7 +45,7 @@ struct SampleRange<uint16_t> {
         return {pack16u(residual), clip({_mm_sub_epi32(zero(), residual.low), _mm_sub_epi32(zero(), residual.high)})};
     }
 
-    static ZYN_INLINE __m128i correct(__m128i samples, Correction correction, __m128i ceiling) {
+    ZYN_INLINE static __m128i correct(__m128i samples, Correction correction, __m128i ceiling) {
         return _mm_min_epu16(_mm_adds_epu16(_mm_subs_epu16(samples, correction.down), correction.up), ceiling);
     }
 

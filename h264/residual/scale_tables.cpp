@@ -11,7 +11,7 @@ namespace {
 // least 1/255 from the next integer, which is more than a float's last place there: no rounding mode can reach it.
 ZYN_INLINE __m128i divide(__m128i factors, __m128i weights) {
     const Halves dividends = widen16u(factors), divisors = widen16u(_mm_max_epi16(weights, splat16(1)));
-    auto quotient = [](__m128i a, __m128i b) {
+    const auto quotient = [](__m128i a, __m128i b) {
         return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(a), _mm_cvtepi32_ps(b)));
     };
     return _mm_sign_epi16(pack16s({quotient(dividends.low, divisors.low), quotient(dividends.high, divisors.high)}),

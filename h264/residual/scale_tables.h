@@ -6,18 +6,18 @@
 namespace zyn::h264 {
 
 // The largest QPs of 8-bit pictures, and of 14-bit ones.
-inline constexpr int kMaxQP = 51, kMaxChromaQP = 39;
-inline constexpr int kMaxHighQP = 87, kMaxHighChromaQP = 75;
+inline constexpr int kLargestQp = 51, kLargestChromaQp = 39;
+inline constexpr int kLargestHighQp = 87, kLargestHighChromaQp = 75;
 
 // The DC block of 4:2:2 chroma is quantised more coarsely than the rest (ITU-T H.264, 8.5.11.2).
-inline constexpr int kChroma422DcQPOffset = 3;
+inline constexpr int kChroma422DcQpOffset = 3;
 
 // The step doubles with every six QPs: `div6` is a shift, and `mod6` picks a row of factors.
-struct SplitQP {
+struct SplitQp {
     uint8_t div6, mod6;
 };
-inline constexpr auto ownH264QPDivMod6 = tabulate<SplitQP, 90>([](int qp) {
-    return SplitQP{uint8_t(qp / 6), uint8_t(qp % 6)};
+inline constexpr auto ownH264QPDivMod6 = tabulate<SplitQp, 90>([](int qp) {
+    return SplitQp{uint8_t(qp / 6), uint8_t(qp % 6)};
 });
 
 // Positions of one class share a factor (ITU-T H.264, 8.5.9).
@@ -68,13 +68,13 @@ alignas(16) inline constexpr auto ownH264LevelScaleFlat4x4 = detail::factorsByPo
 
 // Flat dequantisation with the shift folded in, by QP and position or class.
 alignas(16) inline constexpr auto ownH264FlatDequant4x4 =
-    detail::factorsByPosition<kMaxQP + 1, 16>(detail::flatDequant);
-inline constexpr auto ownH264FlatDequantByClass = tabulate<std::array<int32_t, 3>, kMaxQP + 1>(
+    detail::factorsByPosition<kLargestQp + 1, 16>(detail::flatDequant);
+inline constexpr auto ownH264FlatDequantByClass = tabulate<std::array<int32_t, 3>, kLargestQp + 1>(
     [](int qp) { return tabulate<int32_t, 3>([&](int kind) { return detail::flatDequant(qp, kind); }); });
 
 // The same for luma DC blocks. Below QP 12 the product still wants a rounded shift right by 2 - QP / 6.
 inline constexpr auto ownH264FlatDequantLumaDC =
-    tabulate<int32_t, kMaxQP + 1>([](int qp) { return detail::flatDequant(qp < 12 ? qp % 6 : qp - 12, 0); });
+    tabulate<int32_t, kLargestQp + 1>([](int qp) { return detail::flatDequant(qp < 12 ? qp % 6 : qp - 12, 0); });
 
 // The matrix A of the SP decoding process (8.6.1).
 inline constexpr std::array<int32_t, 16> ownH264SPWeight4x4 = {16, 20, 16, 20, 20, 25, 20, 25,

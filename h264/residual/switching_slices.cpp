@@ -19,7 +19,7 @@ ZynStatus zyniDequantTransformResidual_SISP_H264_16s_C1I(int16_t* pSrcDst, const
                                                          const int16_t* pDC, int32_t hasAC, int32_t QP, int32_t QS,
                                                          int32_t switchFlag) {
     if (anyNull(pSrcDst, pPredCoeffs)) return zynStatusNullPointer;
-    if (outside(QP, 0, kMaxQP) || outside(QS, 0, kMaxQP)) return zynStatusOutOfRange;
+    if (outside(QP, 0, kLargestQp) || outside(QS, 0, kLargestQp)) return zynStatusOutOfRange;
     const Vectors<4> levels = hasAC ? loadWidenedBlock(pSrcDst) : Vectors<4>{_mm_cvtsi32_si128(pSrcDst[0])};
     const Vectors<4> levelScales = loadWidenedBlock(ownH264FlatDequant4x4[switchFlag ? QS : QP].data());
     const Vectors<4> weights = loadBlock<4>(ownH264SPWeight4x4.data());
@@ -45,7 +45,7 @@ ZynStatus zyniDequantTransformResidual_SISP_H264_16s_C1I(int16_t* pSrcDst, const
 ZynStatus zyniTransformDequantChromaDC_SISP_H264_16s_C1I(int16_t* pSrcDst, const int16_t* pPredDC, int32_t QP,
                                                          int32_t QS, int32_t switchFlag) {
     if (anyNull(pSrcDst, pPredDC)) return zynStatusNullPointer;
-    if (outside(QP, 0, kMaxQP) || outside(QS, 0, kMaxQP)) return zynStatusOutOfRange;
+    if (outside(QP, 0, kLargestQp) || outside(QS, 0, kLargestQp)) return zynStatusOutOfRange;
     const int weightedScale = ownH264FlatDequantByClass[switchFlag ? QS : QP][0] * ownH264SPWeight4x4[0];
     const __m128i weighted = _mm_mullo_epi32(widen16s(load<8>(pSrcDst)).low, splat32(weightedScale));
     const __m128i predicted = widen16s(transformDc2x2<Wrapping16>(load<8>(pPredDC))).low;

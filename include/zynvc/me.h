@@ -135,7 +135,7 @@ ZYN_API ZynStatus zyniVarMean8x8_16s32s_C1R(const int16_t* pSrc, int32_t srcStep
 
 /** Statistics of the prediction error of each 8x8 part of a block, in raster order: four entries of each array for
  *  16x16, two for 16x8. The arrays do not overlap, and the caller gives the sum of each part's samples in pSrcSum.
- *  pMean[k] is (pSrcSum[k] - the sum of the prediction) / 8, truncated toward zero: eight times the mean error.
+ *  pMean[k] is (pSrcSum[k] - the sum of the prediction) / 8, truncated towards zero: eight times the mean error.
  *  pVar[k] is (the sum of the squared errors - pMean[k]^2) >> 6, or 0 if that is negative.
  *  @retval zynStatusNullPointer  a pointer is null.
  *  @retval zynStatusBadArgument  16x16 only: mcType is not exactly 0, 4, 8 or 12. The 16x8 form ignores stray bits. */

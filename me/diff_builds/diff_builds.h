@@ -1,7 +1,7 @@
 // The prediction-error kernels for narrower instruction sets: without vectors, and in SSE2. No export uses them.
 //
 // With a `rounding` of 0 or 1 they read and write what the exports do. They subtract any other value as it is; where
-// that makes a sum negative, the scalar kernels divide it toward zero and the SSE2 ones shift it.
+// that makes a sum negative, the scalar kernels divide it towards zero and the SSE2 ones shift it.
 #pragma once
 
 #include "me/get_diff_forms.h"

@@ -9,7 +9,7 @@ namespace {
 template <ZynMCPredictionType Type>
 auto predictorOf(Rows<const uint8_t> reference, ZynRoundingControl rounding) {
     return [=, tie = _mm_subs_epi16(splat16(1), splat16(rounding))](int channel, int y) {
-        auto samples = [&](int right, int down) {
+        const auto samples = [&](int right, int down) {
             return channelOf(load<16>(reference[y + down] + 2 * right), channel);
         };
         __m128i sum = samples(0, 0);

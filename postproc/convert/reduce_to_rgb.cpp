@@ -28,7 +28,7 @@ constexpr auto kLeafShuffles = tabulate<int8_t, 4 * 16>([](int entry) {
 
 template <size_t Zoom>
 ZYN_INLINE Vectors<Zoom> sortIntoLeaves(const Vectors<Zoom>& row) {
-    auto take = [&](size_t vector, size_t mask) {
+    const auto take = [&](size_t vector, size_t mask) {
         return _mm_shuffle_epi8(row[vector], load<16>(&kLeafShuffles<Zoom>[16 * mask]));
     };
     Vectors<Zoom> leaves;
@@ -72,8 +72,8 @@ ZYN_INLINE auto averageRows(ReadRow readRow, int first = 0) {
 // The span counts pairs of reduced pixels.
 template <int Zoom, ZynReduction Reduction, int Count>
 ZYN_INLINE __m128i reducePairs(Span<Count> span, Rows<const uint8_t> source) {
-    auto readRow = [&](int y) { return loadSpan<kGroupBytes * Zoom, Zoom>(span, source[y]); };
-    auto reduceRow = [](const Vectors<Zoom>& row) { return reduceAcross<Reduction>(sortIntoLeaves(row)); };
+    const auto readRow = [&](int y) { return loadSpan<kGroupBytes * Zoom, Zoom>(span, source[y]); };
+    const auto reduceRow = [](const Vectors<Zoom>& row) { return reduceAcross<Reduction>(sortIntoLeaves(row)); };
     if constexpr (Reduction == zynReduceDecimate)
         return reduceRow(readRow(0));
     else if constexpr (Zoom == 8)

@@ -25,14 +25,14 @@ void separateChannels(Rows<const uint8_t> source, Rows<uint8_t> luma, Rows<uint8
                       ZynSize size) {
     for (int y = 0; y < size.height; ++y) {
         forEachSpan(0, size.width, [&](auto span) {
-            auto takeLuma = [&](int row) {
+            const auto takeLuma = [&](int row) {
                 const Vectors<4> groups = loadSpan<4, 4>(span, source[row]);
                 storeSpan<2>(span, luma[row],
                              Vectors<2>{oddBytes(groups[0], groups[1]), oddBytes(groups[2], groups[3])});
                 return groups;
             };
             const Vectors<4> upper = takeLuma(2 * y), lower = takeLuma(2 * y + 1);
-            auto mean = [&](int i) { return _mm_avg_epu8(upper[i], lower[i]); };
+            const auto mean = [&](int i) { return _mm_avg_epu8(upper[i], lower[i]); };
             const __m128i left = evenBytes(mean(0), mean(1)), right = evenBytes(mean(2), mean(3));
             span.store(cb[y], evenBytes(left, right));
             span.store(cr[y], oddBytes(left, right));

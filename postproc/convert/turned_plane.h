@@ -14,7 +14,7 @@ template <class Visit>
 void forEachTile(ZynSize size, ZynRotation rotation, Visit visit) {
     // A last tile overlaps the one before it, if it would otherwise be too small for the vector kernels.
     constexpr int kSmallestSide = 16;
-    auto start = [](int position, int extent) { return std::min(position, std::max(extent - kSmallestSide, 0)); };
+    const auto start = [](int position, int extent) { return std::min(position, std::max(extent - kSmallestSide, 0)); };
     const ZynSize largest = rotation == zynRotateNone ? size : kLargestTile;
     for (int top = 0; top < size.height; top += largest.height) {
         for (int left = 0; left < size.width; left += largest.width) {

@@ -91,7 +91,7 @@ struct Frames {
 
 template <int Count>
 ZYN_INLINE __m128i blendSpan(Span<Count> span, const Frames& frames, int y, __m128i spatial, const Blender& blender) {
-    auto keptMotion = [&](int row, __m128i sample) {
+    const auto keptMotion = [&](int row, __m128i sample) {
         return _mm_avg_epu8(absDiff8u(span.load(frames.previous[row]), sample),
                             absDiff8u(span.load(frames.next[row]), sample));
     };

@@ -40,7 +40,7 @@ ZYN_INLINE __m128i edgeDirectedMean(Span<Count> span, const uint8_t* above, cons
     struct Direction {
         __m128i difference, mean;
     };
-    auto along = [&](int slant) {
+    const auto along = [&](int slant) {
         const __m128i a = span.load(above + slant), b = span.load(below - slant);
         return Direction{absDiff8u(a, b), _mm_avg_epu8(a, b)};
     };

@@ -18,7 +18,7 @@ constexpr uint32_t kWholeWeight = 256;
 // The weights add up to at most 256, so a sum fits 16 unsigned bits.
 void triangleRow(Rows<const uint8_t> source, uint8_t* out, int width, int centreWeight) {
     const __m128i centre = splat16(centreWeight), side = splat16(int(kWholeWeight - centreWeight) / 2);
-    auto weigh = [&](__m128i above, __m128i sample, __m128i below) {
+    const auto weigh = [&](__m128i above, __m128i sample, __m128i below) {
         const __m128i sides = _mm_mullo_epi16(_mm_add_epi16(above, below), side);
         return _mm_srli_epi16(_mm_add_epi16(sides, _mm_mullo_epi16(sample, centre)), 8);
     };
@@ -87,7 +87,7 @@ ZynStatus zyniDeinterlaceMedianThreshold_8u_C1R(const uint8_t* pSrc, int32_t src
     const Rows<const uint8_t> source{pSrc, srcStep};
     const Rows<uint8_t> destination{pDst, dstStep};
     const Below tolerated(threshold);
-    auto pullBack = [&](__m128i above, __m128i sample, __m128i below) {
+    const auto pullBack = [&](__m128i above, __m128i sample, __m128i below) {
         const __m128i median = median8u(above, below, sample);
         return selectBytes(tolerated(absDiff8u(median, sample)), sample, median);
     };

@@ -152,7 +152,7 @@ void filterInterior(const Job& job) {
     const int firstWhole = std::clamp(job.reach.width, begin, end);
     const int firstClipped = std::clamp(job.picture.width - job.reach.width, firstWhole, end);
     for (int y = job.interior.y; y < job.interior.y + job.interior.height; ++y) {
-        auto filter = [&](auto span) { filterSpan<Windows>(job, span, y); };
+        const auto filter = [&](auto span) { filterSpan<Windows>(job, span, y); };
         forEachSpan<1>(begin, firstWhole, filter);
         forEachSpan(firstWhole, firstClipped, filter);
         forEachSpan<1>(firstClipped, end, filter);

@@ -129,7 +129,7 @@ void judgeStrip(const Strip& strip, const ZynDenoiseCastParams params, int block
 
 // (from * (256 - weight) + to * weight + 128) >> 8
 ZYN_INLINE __m128i mix(Words from, Words to, Words weight) {
-    auto move = [](__m128i start, __m128i end, __m128i share) {
+    const auto move = [](__m128i start, __m128i end, __m128i share) {
         return _mm_add_epi16(start, _mm_mulhrs_epi16(_mm_sub_epi16(end, start), _mm_slli_epi16(share, 7)));
     };
     return join({move(from.even, to.even, weight.even), move(from.odd, to.odd, weight.odd)});
@@ -196,7 +196,7 @@ ZYN_INLINE void filterInSpace(Span<Count> span, const Strip& strip, const Spatia
                               bool allMoving) {
     const Pictures& pictures = strip.pictures;
     const bool atLeft = strip.atLeft && span.x == 0, atRight = strip.atRight && span.x + Count == strip.bytes;
-    auto loadRow = [&](int y) {
+    const auto loadRow = [&](int y) {
         const uint8_t* row = pictures.current[y];
         return Vectors<3>{neighbours<Format, -1>(span, row, atLeft), span.load(row),
                           neighbours<Format, 1>(span, row, atRight)};

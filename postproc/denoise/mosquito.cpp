@@ -81,7 +81,7 @@ private:
     // Beside the block and above it.
     int texturedNeighbours(int column, int row) const {
         const bool hasLeft = columns_.place(column) >= 1, hasRight = columns_.place(column) + 1 < tableWidth_;
-        auto beside = [&](const ZynMosquitoBlockInfo* block) {
+        const auto beside = [&](const ZynMosquitoBlockInfo* block) {
             return (hasLeft ? block[-1].textured : 0) + (hasRight ? block[1].textured : 0);
         };
         const ZynMosquitoBlockInfo* block = entry(column, row);

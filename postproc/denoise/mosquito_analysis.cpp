@@ -44,8 +44,8 @@ ZYN_INLINE __m128i weigh121(__m128i a, __m128i b, __m128i c) {
 void smooth(Windows& windows) {
     for (int x = 1; x < kWindowSide - 1; ++x) {
         Column& column = windows[x];
-        auto sides = [&](int y) { return _mm_add_epi16(windows[x - 1][y], windows[x + 1][y]); };
-        auto across = [&](int y) { return _mm_add_epi16(sides(y), _mm_add_epi16(column[y], column[y])); };
+        const auto sides = [&](int y) { return _mm_add_epi16(windows[x - 1][y], windows[x + 1][y]); };
+        const auto across = [&](int y) { return _mm_add_epi16(sides(y), _mm_add_epi16(column[y], column[y])); };
         __m128i above = across(0), middle = across(1);
         ZYN_UNROLL
         for (int y = 1; y < kWindowSide - 1; ++y) {
@@ -68,8 +68,8 @@ Gradients measureGradients(const Windows& windows, const ZynDenoiseMosquitoState
     Gradients gradients;
     for (int row = 0; row < kBlockSide; ++row) {
         const int y = kWindowMargin + row;
-        auto sum = [&](int x) { return weigh121(windows[x][y - 1], windows[x][y], windows[x][y + 1]); };
-        auto difference = [&](int x) { return _mm_sub_epi16(windows[x][y + 1], windows[x][y - 1]); };
+        const auto sum = [&](int x) { return weigh121(windows[x][y - 1], windows[x][y], windows[x][y + 1]); };
+        const auto difference = [&](int x) { return _mm_sub_epi16(windows[x][y + 1], windows[x][y - 1]); };
         __m128i bits = zero();
         ZYN_UNROLL
         for (int x = kWindowMargin + kBlockSide - 1; x >= kWindowMargin; --x) {

@@ -66,12 +66,12 @@ Surround localMedians(const Window& window) {
 
 // The truncated mean of each 3x3 neighbourhood without its lower-right sample.
 Surround localMeans(const Window& window) {
-    auto add = [](Words a, Words b) { return Words{_mm_add_epi16(a.even, b.even), _mm_add_epi16(a.odd, b.odd)}; };
-    auto sumsOfTwo = [&](int y) {
+    const auto add = [](Words a, Words b) { return Words{_mm_add_epi16(a.even, b.even), _mm_add_epi16(a.odd, b.odd)}; };
+    const auto sumsOfTwo = [&](int y) {
         return Words{_mm_maddubs_epi16(window[y], splat8(1)),
                      _mm_maddubs_epi16(_mm_srli_si128(window[y], 1), splat8(1))};
     };
-    auto sumsOfThree = [&](int y) { return add(sumsOfTwo(y), split(_mm_srli_si128(window[y], 2))); };
+    const auto sumsOfThree = [&](int y) { return add(sumsOfTwo(y), split(_mm_srli_si128(window[y], 2))); };
     Surround means;
     ZYN_UNROLL
     for (int y = 0; y < kBlockSide + 2; ++y) {
@@ -83,11 +83,11 @@ Surround localMeans(const Window& window) {
 
 // The centre weighs as much as its eight neighbours together.
 ZYN_INLINE Block ownMosquitoWeightedMean_8u(Rows<const uint8_t> block) {
-    auto across = [&](int y) {
+    const auto across = [&](int y) {
         return _mm_add_epi16(_mm_add_epi16(loadWidened<8>(block[y] - 1), loadWidened<8>(block[y] + 1)),
                              loadWidened<8>(block[y]));
     };
-    auto mean = [&](int y) {
+    const auto mean = [&](int y) {
         const __m128i box = _mm_add_epi16(_mm_add_epi16(across(y - 1), across(y)), across(y + 1));
         return _mm_srli_epi16(_mm_add_epi16(box, _mm_mullo_epi16(loadWidened<8>(block[y]), splat16(7))), 4);
     };
@@ -97,7 +97,7 @@ ZYN_INLINE Block ownMosquitoWeightedMean_8u(Rows<const uint8_t> block) {
 Block ownMosquitoSpatialMedian_8u(const Window& current) {
     const Surround now = localMedians(current);
     return makeBlock([&](int i) {
-        auto row = [&](int dy) { return sort(now(i, -1, dy), now(i, 0, dy), now(i, 1, dy)); };
+        const auto row = [&](int dy) { return sort(now(i, -1, dy), now(i, 0, dy), now(i, 1, dy)); };
         return medianOfNine(row(-1), row(0), row(1));
     });
 }
@@ -122,8 +122,8 @@ Block ownMosquitoTemporalMedian7_8u(const Window& current, const Window& referen
 
 // The differences from the reference of a sample and its four direct neighbours, added up to at most 255.
 ZYN_INLINE Block temporalActivity(const Window& current, const Window& reference) {
-    auto difference = [&](int y) { return absDiff8u(current[y], reference[y]); };
-    auto activity = [&](int y) {
+    const auto difference = [&](int y) { return absDiff8u(current[y], reference[y]); };
+    const auto activity = [&](int y) {
         const __m128i row = difference(y),
                       column = _mm_adds_epu8(_mm_adds_epu8(difference(y - 1), difference(y + 1)), row);
         const __m128i sides =
@@ -158,7 +158,7 @@ void ownFilterDenoiseMosquito_8u_C1R(const MosquitoWindow& window, const ZynMosq
     const Rows<const uint8_t> samples = window.current.at(kWindowMargin, kWindowMargin);
     Block filtered = ownMosquitoWeightedMean_8u(samples);
     Block kept = makeBlock([&](int i) {
-        auto edges = [&](int dx, int dy) { return loadPacked<8>(window.edges.at(dx, 2 * i + dy)); };
+        const auto edges = [&](int dx, int dy) { return loadPacked<8>(window.edges.at(dx, 2 * i + dy)); };
         return max8u(edges(0, 0), edges(1, 0), edges(0, 1));
     });
     if (block.flat) followActivity(window, block, state, filtered, kept);

@@ -19,8 +19,8 @@ inline ZynRect interiorOf(ZynRect region, ZynSize picture) {
 
 // Copies the rest of the region.
 inline void copyPictureBorder(Rows<const uint8_t> source, Rows<uint8_t> destination, ZynRect region, ZynSize picture) {
-    auto copyRow = [&](int y) { ownCopy_8u(source[y] + region.x, destination[y] + region.x, region.width); };
-    auto copyColumn = [&](int x) {
+    const auto copyRow = [&](int y) { ownCopy_8u(source[y] + region.x, destination[y] + region.x, region.width); };
+    const auto copyColumn = [&](int x) {
         for (int y = region.y; y < region.y + region.height; ++y) destination[y][x] = source[y][x];
     };
     if (region.y == 0) copyRow(0);

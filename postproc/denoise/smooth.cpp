@@ -67,7 +67,7 @@ void ownFilterDenoiseSmooth_8u_C1R_B(Rows<const uint8_t> source, Rows<const uint
     for (ptrdiff_t top = 0; top < size.height; top += kBandRows) {
         const ptrdiff_t bottom = std::min<ptrdiff_t>(top + kBandRows, size.height);
         forEachSpan(0, size.width, [&](auto span) {
-            auto sumRow = [&](ptrdiff_t y) {
+            const auto sumRow = [&](ptrdiff_t y) {
                 ByteSum sum;
                 ZYN_UNROLL
                 for (int dx = -1; dx <= 1; ++dx) sum.addUnless(span.load(flags[y] + dx), span.load(source[y] + dx));

@@ -52,7 +52,7 @@ struct Entries {
     template <int Side>
     ZYN_INLINE static __m128i mean(__m128i sums) {
         constexpr int kArea = Side * Side, kShift = Side == 3 ? 0 : 2;
-        const __m128 reciprocal = _mm_set1_ps(1.0F / kArea);
+        const __m128 reciprocal = _mm_set1_ps(1.0f / kArea);
         if constexpr (kFloat) {
             return _mm_castps_si128(_mm_mul_ps(_mm_castsi128_ps(sums), reciprocal));
         } else if constexpr (kSampleBytes == 2) {
@@ -73,7 +73,7 @@ template <class Sample, int CentreWeight = 1>
 void ownFilterLowpass3x3Row(const void* pSrc, void* pBuf, int32_t count, int32_t srcStep) {
     using E = Entries<Sample>;
     E::forEach(count, [&](auto span) {
-        auto row = [&](ptrdiff_t y) { return E::fromSamples(span, pSrc, y * srcStep); };
+        const auto row = [&](ptrdiff_t y) { return E::fromSamples(span, pSrc, y * srcStep); };
         __m128i sums = E::add(E::add(row(0), CentreWeight == 2 ? E::add(row(1), row(1)) : row(1)), row(2));
         if constexpr (std::is_same_v<Sample, int16_t>)
             sums = E::add(sums, splat32((2 + CentreWeight) * kSampleBias16s));
@@ -110,7 +110,7 @@ void ownFilterLowpassOut(const void* pBuf, void* pDst, int32_t count) {
     constexpr bool kSlides = Side == 5 && E::kFloat && Channels == 4;
     __m128i sums = zero();
     E::forEach(count, [&]<int Count>(Span<Count> span) {
-        auto column = [&](int x) { return E::read(span, pBuf, x * Channels); };
+        const auto column = [&](int x) { return E::read(span, pBuf, x * Channels); };
         if (kSlides && span.x > 0) {
             sums = E::add(E::subtract(sums, column(-1)), column(Side - 1));
         } else {

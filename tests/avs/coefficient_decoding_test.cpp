@@ -41,7 +41,7 @@ std::vector<Pair> codesOf(const AvsTable& table) {
 }
 
 void putExpGolomb(BitString& bits, uint64_t code, int order) {
-    const uint64_t value = code + (1U << order);
+    const uint64_t value = code + (1u << order);
     bits.put(value, 2 * int(std::bit_width(value)) - 1 - order);
 }
 

@@ -16,7 +16,7 @@ void expectLanes(Work work, Model model) {
 }
 
 TEST(Simd, TransposesYieldColumnsInOrder) {
-    auto columns = [](const auto& input, int x, int y) {
+    const auto columns = [](const auto& input, int x, int y) {
         const int index = y * input.area().width + x, height = input.area().height;
         return input(index / height, index % height);
     };
@@ -27,7 +27,7 @@ TEST(Simd, TransposesYieldColumnsInOrder) {
 }
 
 TEST(Simd, HadamardIsInNaturalOrder) {
-    auto sums = [](const auto& input, int x, int y) {
+    const auto sums = [](const auto& input, int x, int y) {
         int64_t sum = 0;
         for (int j = 0; j < input.area().height; ++j)
             sum += input(x, j) * int64_t{std::popcount(unsigned(y & j)) % 2 ? -1 : 1};

@@ -83,7 +83,7 @@ TEST(VlcTable, FailsCleanlyWhenItCannotBeBuilt) {
                  {"link out of reach", {23, 1}, std::string(24, '1')}};
     for (const auto& [why, widths, code, failingAllocation] : cases) {
         SCOPED_TRACE(why);
-        auto list = [&](const std::vector<int32_t>& meaning) {
+        const auto list = [&](const std::vector<int32_t>& meaning) {
             return codeList(widths, std::vector<Code>(code.empty() ? 0 : 1, {code, meaning}));
         };
         Untouched result;

@@ -19,7 +19,7 @@ TEST(McArguments, NullPointers) {
     expectNullsRefused(zyniAddC8x8_16s8u_C1IR);
     expectNullsRefused(zyniAdd8x8HP_16s8u_C1RS);
 
-    auto checkBothWays = [](const auto& members) {
+    const auto checkBothWays = [](const auto& members) {
         for (const auto& member : members) {
             expectNullsRefused(member.oneWay);
             expectNullsRefused(member.twoWay);

@@ -45,7 +45,7 @@ TEST(WholeBlocks, CopyAndAverage) {
         for (int round = 0; round < 20; ++round) {
             const auto a = randomBlock<uint8_t>(random, member.size), b = randomBlock<uint8_t>(random, member.size);
             const auto block = randomBlock<uint8_t>(random, member.size);
-            auto average = [&](int x, int y) { return (a(x, y) + b(x, y) + 1) / 2; };
+            const auto average = [&](int x, int y) { return (a(x, y) + b(x, y) + 1) / 2; };
             ASSERT_EQ(member.average(a.data(), a.step(), b.data(), b.step(), block.data(), block.step()), zynStatusOk);
             ASSERT_TRUE(matches(block, average));
             ASSERT_EQ(member.copy(a.data(), a.step(), block.data(), block.step()), zynStatusOk);

@@ -60,8 +60,8 @@ TEST(Compensation, PackedResidual) {
             const Trial t(random, member.size, member.distance, round);
             const auto residual = randomResidual(random, member.size.width, member.size.height, random.pick(kLayouts));
             const bool isNarrow = member.size.width < 8;
-            auto rounding = [&](const HalfPelReference&) { return isNarrow ? t.rounding : t.rounding & 1; };
-            auto twoWay = [&](const Plane<uint8_t>& forward, const Plane<uint8_t>& to) {
+            const auto rounding = [&](const HalfPelReference&) { return isNarrow ? t.rounding : t.rounding & 1; };
+            const auto twoWay = [&](const Plane<uint8_t>& forward, const Plane<uint8_t>& to) {
                 return member.twoWay(forward.data(), forward.step(), t.forwardType, t.backward.plane.data(),
                                      t.backward.plane.step(), t.backwardType, residual.data(), residual.step(),
                                      to.data(), to.step(), t.rounding);
@@ -90,8 +90,8 @@ TEST(Compensation, TwoPlaneResidual) {
             const Layout layout = random.pick(kLayouts);
             const auto u = randomResidual(random, 8, member.size.height, layout),
                        v = randomResidual(random, 8, member.size.height, layout);
-            auto residual = [&](int x, int y) { return (x % 2 ? v : u)(x / 2, y); };
-            auto rounding = [&](const HalfPelReference& r) {
+            const auto residual = [&](int x, int y) { return (x % 2 ? v : u)(x / 2, y); };
+            const auto rounding = [&](const HalfPelReference& r) {
                 return r.right && r.down ? int(t.rounding != 0) : t.rounding & 1;
             };
 

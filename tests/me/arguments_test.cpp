@@ -7,7 +7,7 @@ namespace {
 template <class... Functions>
 void expectAllRefuseNulls(Functions... functions) {
     int index = 0;
-    auto check = [&](auto function) {
+    const auto check = [&](auto function) {
         SCOPED_TRACE(index++);
         expectNullsRefused(function);
     };

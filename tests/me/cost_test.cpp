@@ -49,7 +49,7 @@ TEST(Cost, SqrDiffTakesUnknownTypesForTheFourSamplePosition) {
     Random random;
     const auto current = randomBlock<uint8_t>(random, {16, 16});
     const auto reference = randomPlane<uint8_t>(random, {0, 0, 17, 17}, {}, Shape::noise);
-    auto costAt = [&](ZynMCPredictionType type) {
+    const auto costAt = [&](ZynMCPredictionType type) {
         int32_t cost = -1;
         zyniSqrDiff16x16_8u32s(current.data(), current.step(), reference.data(), reference.step(), type, &cost);
         return cost;

@@ -89,7 +89,7 @@ void checkActivity(ZynStatus (*function)(const Sample*, int32_t, int32_t*, int32
     Random random;
     for (int round = 0; round < kRounds; ++round) {
         const auto block = randomBlock<Sample>(random, {16, 16});
-        auto distances = [&](int firstRow, int rows, int apart) {
+        const auto distances = [&](int firstRow, int rows, int apart) {
             return sumOver({0, firstRow, 16, rows},
                            [&](int x, int y) { return std::abs(block(x, y) - block(x, y + apart)); });
         };

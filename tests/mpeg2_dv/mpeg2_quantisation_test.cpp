@@ -51,7 +51,7 @@ Block withMismatchControl(Block block) {
     return block;
 }
 
-// H.262, 7.4.2.3 and 7.4.3.
+// ITU-T H.262, 7.4.2.3 and 7.4.3.
 Block dequantised(Block block, int scale, const Block& weights, bool intra) {
     for (int i = intra; i < 64; ++i) {
         const int64_t halfSteps = 2 * block[i] + (intra ? 0 : signOf(block[i]));

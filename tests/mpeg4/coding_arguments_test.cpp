@@ -12,7 +12,7 @@ ZynStatus callCoder(ZynStatus (*coder)(Parameters...), int32_t bit, int32_t numb
     const uint8_t* read = stream;
     int32_t counters[] = {bit, bit};  // the bit position and the last index, in either order
     int countersUsed = 0;
-    auto argument = [&]<class Parameter>(std::type_identity<Parameter>) -> Parameter {
+    const auto argument = [&]<class Parameter>(std::type_identity<Parameter>) -> Parameter {
         if constexpr (std::is_same_v<Parameter, uint8_t**>)
             return &written;
         else if constexpr (std::is_same_v<Parameter, const uint8_t**>)
@@ -93,7 +93,7 @@ TEST(Mpeg4CodingArguments, Mpeg4Quantisers) {
     expectNullsRefused(zyniQuantInvIntra_MPEG4_16s_C1I);
 
     Untouched memory;
-    auto call = [&](int kind, const uint8_t* record, int qp) {
+    const auto call = [&](int kind, const uint8_t* record, int qp) {
         switch (kind) {
             case QuantiserRecord::forwardInter: return zyniQuantInter_MPEG4_16s_C1I(memory, record, qp, memory);
             case QuantiserRecord::forwardIntra: return zyniQuantIntra_MPEG4_16s_C1I(memory, record, qp, memory, 0);

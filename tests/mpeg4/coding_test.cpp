@@ -259,7 +259,7 @@ TEST(Mpeg4Coding, DcDifferentials) {
                 bits.put(dc < 0 ? dc + largest : dc, size).put(1, size > 8);
                 // Type 2 is luma to the encoder and chroma to the decoder.
                 for (const int type : {chroma, chroma ? 1 : 2}) {
-                    auto encode = [&](auto... cursor) {
+                    const auto encode = [&](auto... cursor) {
                         return zyniEncodeDCIntra_MPEG4_16s1u(int16_t(dc), cursor..., type);
                     };
                     EXPECT_EQ(encoded(encode, lead), bits.digits()) << dc;
@@ -277,7 +277,7 @@ TEST(Mpeg4Coding, DcDifferentials) {
 TEST(Mpeg4Coding, IntraDc) {
     const std::pair<int, BitString> cases[] = {{1, {"00000001"}}, {128, {"11111111"}}, {254, {"11111110"}}};
     for (const auto& [dc, bits] : cases) {
-        auto encode = [dc = int16_t(dc)](auto... cursor) { return zyniEncodeDCIntra_H263_16s1u(dc, cursor...); };
+        const auto encode = [dc = int16_t(dc)](auto... cursor) { return zyniEncodeDCIntra_H263_16s1u(dc, cursor...); };
         EXPECT_EQ(encoded(encode, dc % 8), bits.digits());
         EXPECT_EQ(decoded(kIntraDcDecoder, bits, dc % 8), onlyDc(zynStatusOk, dc, 8));
     }

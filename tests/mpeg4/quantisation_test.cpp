@@ -33,7 +33,7 @@ int mpeg4Magnitude(int x, int weight, int qp, int depth, bool intra) {
             int64_t{uint16_t(16 * x + weight / 2)} * (weight == 1 ? 65535 : 65536 / weight + 1) >> 16;
         return std::min(byReciprocal(uint16_t(weighted + (intra ? (3 * qp + 2) / 4 : 0)), qp), 2047);
     }
-    return std::min(intra ? int(float(x) * float(8.0 / qp) * float(1.0 / weight) + 0.501F) : 8 * x / (qp * weight),
+    return std::min(intra ? int(float(x) * float(8.0 / qp) * float(1.0 / weight) + 0.501f) : 8 * x / (qp * weight),
                     2047);
 }
 
@@ -66,7 +66,7 @@ TEST(Mpeg4Quantisation, Forward) {
         ASSERT_EQ(s.intra ? zyniQuantIntra_MPEG4_16s_C1I(block.data(), s.record.data(), s.qp, &count, s.type)
                           : zyniQuantInter_MPEG4_16s_C1I(block.data(), s.record.data(), s.qp, &count),
                   zynStatusOk);
-        auto model = [&](int i, int) {
+        const auto model = [&](int i, int) {
             const int x = std::abs(input[i]), scaler = dcScaler(s.qp, s.type);
             return signOf(input[i]) * (s.intra && i == 0 ? std::min((x + scaler / 2) / scaler, 2047)
                                                          : mpeg4Magnitude(x, s.weight(i), s.qp, s.depth, s.intra));
@@ -161,7 +161,7 @@ TEST(H263Quantisation, Forward) {
         ASSERT_EQ(mode == H263Mode::inter ? zyniQuantInter_H263_16s_C1I(block.data(), qp, &count, modified)
                                           : zyniQuantIntra_H263_16s_C1I(block.data(), qp, &count, advanced, modified),
                   zynStatusOk);
-        auto model = [&](int i, int) {
+        const auto model = [&](int i, int) {
             const int dc = (input[0] + 4) >> 3;
             if (mode == H263Mode::intra && i == 0) return dc == 0 ? 1 : dc == 255 ? 254 : dc;
             int x = std::abs(input[i]);
@@ -183,7 +183,7 @@ TEST(H263Quantisation, Inverse) {
         ASSERT_EQ(mode == H263Mode::inter ? zyniQuantInvInter_H263_16s_C1I(block.data(), last, qp, modified)
                                           : zyniQuantInvIntra_H263_16s_C1I(block.data(), last, qp, advanced, modified),
                   zynStatusOk);
-        auto model = [&](int i, int) -> int {
+        const auto model = [&](int i, int) -> int {
             if (mode == H263Mode::intra && i == 0) return int16_t(8 * input[0]);
             if (i / 8 > last / 8 || (mode == H263Mode::intra && last == 0)) return input[i];
             if (advanced) return int16_t(2 * qp * input[i]);

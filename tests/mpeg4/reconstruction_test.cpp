@@ -60,10 +60,10 @@ TEST(Mpeg4Reconstruction, Mpeg4EqualsDecodingThenDequantising) {
 
 TEST(Mpeg4Reconstruction, ErrorsAndBlocksWithoutLevels) {
     const QuantiserRecord record(QuantiserRecord::inverseInter, 8, std::vector<uint8_t>(64, 16));
-    auto mpeg4 = [&](int reversible, int qp) {
+    const auto mpeg4 = [&](int reversible, int qp) {
         return decoder(zyniReconstructCoeffsInter_MPEG4_1u16s, reversible, 0, record.data(), qp);
     };
-    auto h263 = [](int coded, int extended) {
+    const auto h263 = [](int coded, int extended) {
         return decoder(zyniReconstructCoeffsIntra_H263_1u16s, coded, 10, 0, 0, extended);
     };
     const Decoder h261 = decoder(zyniReconstructCoeffsIntra_H261_1u16s, 10);

@@ -69,7 +69,7 @@ TEST_F(PostprocArguments, NullPointers) {
 TEST_F(PostprocArguments, NullPlanes) {
     for (int i = 0; i < 4; ++i) {
         planes[i] = nullptr;
-        auto among = [&](int count) { return i < count ? zynStatusNullPointer : zynStatusSizeError; };
+        const auto among = [&](int count) { return i < count ? zynStatusNullPointer : zynStatusSizeError; };
         EXPECT_EQ(zyniDeinterlaceMotionAdaptive_8u_C1(planes, 0, memory, 0, {}, 0, 0, 0, 0, 0), among(4));
         EXPECT_EQ(deinterlaceBlend({}), among(3));
         EXPECT_EQ(zyniCbYCr422ToYCbCr420_Rotate_8u_C2P3R(memory, 0, {}, planes, memory, 0), among(3));
@@ -81,7 +81,7 @@ TEST_F(PostprocArguments, NullPlanes) {
 }
 
 TEST_F(PostprocArguments, SizesJustTooSmall) {
-    auto refuses = [](ZynSize least, auto call, int line = __builtin_LINE()) {
+    const auto refuses = [](ZynSize least, auto call, int line = __builtin_LINE()) {
         EXPECT_EQ(call(ZynSize{least.width - 1, least.height}), zynStatusSizeError) << "line " << line;
         EXPECT_EQ(call(ZynSize{least.width, least.height - 1}), zynStatusSizeError) << "line " << line;
     };
@@ -127,7 +127,7 @@ TEST_F(PostprocArguments, ModesAndOtherValues) {
                   zynStatusBadArgument);
         EXPECT_EQ(denoiseAdaptive(kRegion, {1, 1}, code), zynStatusWarnMode);
     }
-    auto reduce = [&](int zoom, int reduction, int rotation) {
+    const auto reduce = [&](int zoom, int reduction, int rotation) {
         return zyniResizeCCRotate_8u_C2R(memory, 0, kPicture, memory, 0, zoom, reduction, 0, rotation);
     };
     for (const int zoom : {0, 1, 3, 16}) EXPECT_EQ(reduce(zoom, 0, 4), zynStatusResizeFactorError);

@@ -54,7 +54,7 @@ struct Model {
 };
 
 ZynDenoiseCastParams randomParams(Random& random) {
-    auto pick = [&](std::initializer_list<int> choices) { return uint8_t(random.pick(choices)); };
+    const auto pick = [&](std::initializer_list<int> choices) { return uint8_t(random.pick(choices)); };
     return {.diffThreshold = pick({0, 3, 16, 255}),
             .countThreshold = pick({0, 1, 3, 9, 255}),
             .edgeThreshold = pick({0, 128, 255}),
@@ -96,7 +96,7 @@ void checkCast(bool interleaved) {
         const Channel luma{0, interleaved ? 2 : 1, width, params.lumaRange};
         int index = 0;
         for (int top = 0; top < height; top += params.blockHeight) {
-            auto block = [&](const Channel& channel, int column) {
+            const auto block = [&](const Channel& channel, int column) {
                 model.block(channel, column * params.blockWidth, top, hasHistory ? &expectedHistory[index++] : nullptr);
             };
             for (int group = 0; group < groups; ++group) {

@@ -63,10 +63,10 @@ struct Channel {
         const bool luma = distance == 2;
         if (zoom == 2) return mean4(s(0, 0), s(0, 1), s(1, 0), s(1, 1));
         if (zoom == 4) {
-            auto row = [&](int r) { return mean4(s(r, 0), s(r, luma ? 2 : 1), s(r, luma ? 1 : 2), s(r, 3)); };
+            const auto row = [&](int r) { return mean4(s(r, 0), s(r, luma ? 2 : 1), s(r, luma ? 1 : 2), s(r, 3)); };
             return mean4(row(0), row(1), row(2), row(3));
         }
-        auto v = [&](int i) {
+        const auto v = [&](int i) {
             return mean2(mean4(s(0, i), s(1, i), s(2, i), s(3, i)), mean4(s(4, i), s(5, i), s(6, i), s(7, i)));
         };
         return luma ? mean2(mean4(v(0), v(4), v(2), v(6)), mean4(v(1), v(5), v(3), v(7)))
@@ -112,7 +112,7 @@ TEST(Convert, ReducedRgb) {
             ASSERT_TRUE(matchesTurned(
                 out, rotation,
                 [&](int x, int y) {
-                    auto reduce = [&](int firstByte, int distance) {
+                    const auto reduce = [&](int firstByte, int distance) {
                         const Channel channel{source, firstByte, distance, zoom * y};
                         if (reduction == zynReduceDecimate) return channel(0, 0);
                         return (x | 1) == reduced.width ? channel.loneMean(zoom) : channel.pairMean(zoom);

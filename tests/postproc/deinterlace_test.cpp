@@ -6,7 +6,7 @@ namespace zyn::test {
 namespace {
 
 int edgeDirected(const Frame& source, int x, int above, int below) {
-    auto difference = [&](int slant) { return std::abs(source(x + slant, above) - source(x - slant, below)); };
+    const auto difference = [&](int slant) { return std::abs(source(x + slant, above) - source(x - slant, below)); };
     const int d1 = difference(-1), d2 = difference(1), dv = difference(0);
     const int slant = d1 < d2 && d1 < dv ? -1 : d2 <= d1 && d2 < dv ? 1 : 0;
     return mean2(source(x + slant, above), source(x - slant, below));
@@ -38,7 +38,7 @@ TEST(Deinterlace, EdgeDirected) {
 TEST(Deinterlace, TriangleForEachLayoutAndWeight) {
     Random random;
     for (const uint32_t layout : {0, 1, 2, 4, 16, 32}) {
-        for (const uint32_t weight : {0U, 1U, 77U, 128U, 255U, 256U, 257U, 0x80000080U}) {
+        for (const uint32_t weight : {0u, 1u, 77u, 128u, 255u, 256u, 257u, 0x80000080u}) {
             for (const int width : kWidths) {
                 const int height = random.between(3, 5), last = height - 1;
                 const int top = layout == 4 || layout == 16 ? -1 : 0,
@@ -48,7 +48,7 @@ TEST(Deinterlace, TriangleForEachLayoutAndWeight) {
                 ASSERT_EQ(zyniDeinterlaceFilterTriangle_8u_C1R(source.data(), source.step(), out.data(), out.step(),
                                                                {width, height}, weight, layout),
                           zynStatusOk);
-                const int centre = int(std::min(weight, 256U)), side = (256 - centre) >> 1;
+                const int centre = int(std::min(weight, 256u)), side = (256 - centre) >> 1;
                 ASSERT_TRUE(matches(out,
                                     [&](int x, int y) -> int {
                                         if (y == last || (y == 0 && top == 0)) return source(x, y);
@@ -179,21 +179,21 @@ TEST(Deinterlace, BlendFollowsItsRamp) {
                                                  s.size, s.firstField, s.keptField, s.copyKept, state),
                       zynStatusOk);
             const Frame& current = s.frames[1];
-            ASSERT_TRUE(s.rebuilds(current,
-                                   [&](int x, int y) {
-                                       auto change = [&](int frame, int row) {
-                                           return std::abs(s.frames[frame](x, row) - current(x, row));
-                                       };
-                                       auto keptChange = [&](int row) { return mean2(change(0, row), change(2, row)); };
-                                       const int index = std::max(change(s.keptField == s.firstField ? 0 : 2, y),
-                                                                  mean2(keptChange(y - 1), keptChange(y + 1)));
-                                       const int spatial = x == 0 || x == s.size.width - 1
-                                                               ? current(x, s.keptField ? y + 1 : y - 1)
-                                                               : edgeDirected(current, x, y - 1, y + 1);
-                                       return (spatial * state->pWeight[index] +
-                                               verticalMedian(current, x, y) * state->pWeight[256 + index]) >>
-                                              8;
-                                   }))
+            ASSERT_TRUE(s.rebuilds(
+                current,
+                [&](int x, int y) {
+                    const auto change = [&](int frame, int row) {
+                        return std::abs(s.frames[frame](x, row) - current(x, row));
+                    };
+                    const auto keptChange = [&](int row) { return mean2(change(0, row), change(2, row)); };
+                    const int index = std::max(change(s.keptField == s.firstField ? 0 : 2, y),
+                                               mean2(keptChange(y - 1), keptChange(y + 1)));
+                    const int spatial = x == 0 || x == s.size.width - 1 ? current(x, s.keptField ? y + 1 : y - 1)
+                                                                        : edgeDirected(current, x, y - 1, y + 1);
+                    return (spatial * state->pWeight[index] +
+                            verticalMedian(current, x, y) * state->pWeight[256 + index]) >>
+                           8;
+                }))
                 << "trial " << trial;
         }
         EXPECT_EQ(zyniDeinterlaceBlendFree_8u_C1(state), zynStatusOk);

@@ -18,7 +18,7 @@ void expectAdaptive(const std::array<Frame, 3>& frames, const Placement& at, Zyn
               zynStatusOk);
     EXPECT_EQ(zyniFilterDenoiseAdaptiveFree_8u_C1(state), zynStatusOk);
 
-    auto model = [&](int x, int y) -> int64_t {
+    const auto model = [&](int x, int y) -> int64_t {
         if (at.onBorder(x, y)) return frames[1](x, y);
         int sums[3] = {}, counts[3] = {};
         for (int v = std::max(y - mask.height, 0); v <= std::min(y + mask.height, at.picture.height - 1); ++v) {
@@ -84,7 +84,7 @@ TEST(DenoiseSmooth, RegionsAtEveryDistanceFromTheBorder) {
             for (int i = 0; i < 9; ++i) sum += source(u + i % 3 - 1, v + i / 3 - 1);
             lowpass(x, y) = uint8_t((sum + 4) / 9);
         });
-        auto isStructure = [&](int x, int y) {
+        const auto isStructure = [&](int x, int y) {
             return x == at.picture.width - 1 || y == at.picture.height - 1 ||
                    std::abs(lowpass(x, y) - lowpass(x + 1, y + 1)) >= threshold ||
                    std::abs(lowpass(x + 1, y) - lowpass(x, y + 1)) >= threshold;

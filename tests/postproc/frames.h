@@ -32,7 +32,7 @@ inline Frame disturbed(Random& random, const Frame& frame, int noise, int oneIn)
 // A region of `size`, and a picture that leaves 0 to `margin` samples on each side of it.
 struct Placement {
     Placement(Random& random, ZynSize size, int margin) {
-        auto room = [&] { return random.oneIn(3) ? 0 : random.between(0, margin); };
+        const auto room = [&] { return random.oneIn(3) ? 0 : random.between(0, margin); };
         region = {room(), room(), size.width, size.height};
         picture = {region.x + size.width + room(), region.y + size.height + room()};
     }

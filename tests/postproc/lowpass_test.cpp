@@ -36,7 +36,7 @@ void expectBoxMeans(Random& random, int side, ZynSize size, int channels) {
         for (int i = 0; i < side * side; ++i)
             sum += int(source(x + (i % side - reach) * channels, y + i / side - reach));
         if (channels == 4 && x % 4 == 3) return;
-        expected(x, y) = DataType == kLowpass32f ? Sample(float(sum) * (1.0F / float(side * side)))
+        expected(x, y) = DataType == kLowpass32f ? Sample(float(sum) * (1.0f / float(side * side)))
                                                  : Sample(std::lround(double(sum) / (side * side)));
     });
 

@@ -99,7 +99,7 @@ private:
 
     void filter(int bx, int by, Block block, const Frame& out, std::array<int, kOutcomes>& outcomes) {
         const Window now(current_, region_.x + bx, region_.y + by), then(reference_, region_.x + bx, region_.y + by);
-        auto change = [&](int x, int y) { return std::abs(now.samples[y][x] - then.samples[y][x]); };
+        const auto change = [&](int x, int y) { return std::abs(now.samples[y][x] - then.samples[y][x]); };
         for (int y = 2; y < 10 && by + y + 2 < region_.height; ++y) {
             for (int x = 2; x < 10 && bx + x + 2 < region_.width; ++x) {
                 if (cell(bx + x, by + y)) continue;
@@ -118,8 +118,8 @@ private:
     }
 
     static int value(Outcome outcome, const Window& now, const Window& then, int x, int y) {
-        auto m = [&](int dx, int dy) { return now.median(x + dx, y + dy); };
-        auto a = [&](int dx, int dy) { return now.mean(x + dx, y + dy); };
+        const auto m = [&](int dx, int dy) { return now.median(x + dx, y + dy); };
+        const auto a = [&](int dx, int dy) { return now.mean(x + dx, y + dy); };
         switch (outcome) {
             case kWeightedMean: return now.weighted(x, y, {1, 1, 1, 1, 8, 1, 1, 1, 1}) >> 4;
             case kTemporalMedian7:

@@ -33,7 +33,7 @@ private:
 template <class... Parameters>
 void expectNullsRefused(ZynStatus (*function)(Parameters...), std::tuple<std::type_identity_t<Parameters>...> arguments,
                         int line = __builtin_LINE()) {
-    auto refusesNull = [&]<size_t Index>(std::integral_constant<size_t, Index>) {
+    const auto refusesNull = [&]<size_t Index>(std::integral_constant<size_t, Index>) {
         if constexpr (std::is_pointer_v<std::tuple_element_t<Index, std::tuple<Parameters...>>>) {
             auto spoiled = arguments;
             if (!std::exchange(std::get<Index>(spoiled), nullptr)) return;
@@ -48,7 +48,7 @@ void expectNullsRefused(ZynStatus (*function)(Parameters...), std::tuple<std::ty
 template <class... Parameters>
 void expectNullsRefused(ZynStatus (*function)(Parameters...), int line = __builtin_LINE()) {
     Untouched memory;
-    auto argument = [&]<class Parameter>(std::type_identity<Parameter>) -> Parameter {
+    const auto argument = [&]<class Parameter>(std::type_identity<Parameter>) -> Parameter {
         if constexpr (std::is_pointer_v<Parameter>)
             return memory;
         else

@@ -123,13 +123,14 @@ ZYN_API ZynStatus zyniAddBackPredPB_H263_8u_C1R(const uint8_t* pSrc, int32_t src
  *  @retval zynStatusNullPointer  a pointer is null. */
 ZYN_API ZynStatus zyniFilter8x8_H261_8u_C1R(const uint8_t* pSrc, int32_t srcStep, uint8_t* pDst, int32_t dstStep);
 
-/** Blends the sample on each side of an edge 3:1 with the one facing it, for 16 samples along the edge (H.263 Annex Q).
+/** Blends the sample on each side of an edge 3:1 with the one facing it, for 16 samples along the edge (ITU-T H.263,
+ * Annex Q).
  *  @retval zynStatusNullPointer  pSrcDst is null. */
 ZYN_API ZynStatus zyniFilterBlockBoundaryHorEdge_H263_8u_C1IR(uint8_t* pSrcDst, int32_t srcDstStep);
 ZYN_API ZynStatus zyniFilterBlockBoundaryVerEdge_H263_8u_C1IR(uint8_t* pSrcDst, int32_t srcDstStep);
 
-/** The deblocking filter of H.263 Annex J, on two samples each side of an edge. The 8x8 forms filter 8 samples along
- *  it with the strength of QP, the 16x16 forms 16 with unlimited strength.
+/** The deblocking filter of ITU-T H.263, Annex J, on two samples each side of an edge. The 8x8 forms filter 8 samples
+ * along it with the strength of QP, the 16x16 forms 16 with unlimited strength.
  *  @retval zynStatusNullPointer  pSrcDst is null.
  *  @retval zynStatusQuantError   QP is outside 1..31. */
 ZYN_API ZynStatus zyniFilterDeblocking8x8HorEdge_H263_8u_C1IR(uint8_t* pSrcDst, int32_t srcDstStep, int32_t QP);
@@ -177,7 +178,7 @@ enum {
     zynFillClip = 3   /**< the nearest sample of the picture */
 };
 
-/** Resamples a 4:2:0 picture to another size and shape (H.263 Annex P). The sizes are those of luma.
+/** Resamples a 4:2:0 picture to another size and shape (ITU-T H.263, Annex P). The sizes are those of luma.
  *  warpParams holds four (x, y) pairs in half samples: the displacement of the top-left corner, what the right corners
  *  add to it, what the bottom corners add, and what the bottom-right one adds beyond both. All zero is a plain change
  *  of size. Positions are resolved to 1/16 sample if `accuracy` is not 0, else to 1/2. They are formed in 32 bits and
@@ -204,8 +205,8 @@ ZYN_API ZynStatus zyniUpsampleFour_H263_8u_C1R(const uint8_t* pSrc, int32_t srcS
 typedef int32_t ZynDoublingDirection;
 enum { zynDoubleHorizontal = 1, zynDoubleVertical = 2, zynDoubleBoth = 3 };
 
-/** Doubles a plane for spatial scalability (H.263 Annex O), with the weights 3, 1 in each direction named. Halves round
- *  up and the edges repeat.
+/** Doubles a plane for spatial scalability (ITU-T H.263, Annex O), with the weights 3, 1 in each direction named.
+ * Halves round up and the edges repeat.
  *  @retval zynStatusNullPointer  a pointer is null.
  *  @retval zynStatusSizeError    the width or height is below 4 or odd. */
 ZYN_API ZynStatus zyniSpatialInterpolation_H263_8u_C1R(const uint8_t* pSrc, int32_t srcStep, ZynSize srcSize,
@@ -217,8 +218,9 @@ ZYN_API ZynStatus zyniSpatialInterpolation_H263_8u_C1R(const uint8_t* pSrc, int3
 ZYN_API ZynStatus zyniDownsampleFour_H263_8u_C1R(const uint8_t* pSrc, int32_t srcStep, ZynSize srcSize, uint8_t* pDst,
                                                  int32_t dstStep, int32_t roundUp);
 
-/** Doubles an 8x8 block of prediction error to 16x16 (H.263 Annex Q): (9a + 3b + 3c + d + 8) / 16 with repeated edges,
- *  and the four corners copied. The division truncates toward zero, so a block of -1 gives 0 but for its corners.
+/** Doubles an 8x8 block of prediction error to 16x16 (ITU-T H.263, Annex Q): (9a + 3b + 3c + d + 8) / 16 with repeated
+ * edges, and the four corners copied. The division truncates towards zero, so a block of -1 gives 0 but for its
+ * corners.
  *  @retval zynStatusNullPointer  a pointer is null. */
 ZYN_API ZynStatus zyniUpsampleFour8x8_H263_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst,
                                                    int32_t dstStep);

@@ -10,7 +10,7 @@ void expectNullFieldsRefused(ZynStatus (*function)(const Params*)) {
     // Strengths of 0 are no excuse for a missing pointer.
     Untouched memory;
     static constexpr uint8_t kIdle[16] = {};
-    auto refusesNull = [&](auto field) {
+    const auto refusesNull = [&](auto field) {
         Params params{};
         params.pSrcDst = memory;
         params.pAlpha = params.pBeta = params.pThresholds = params.pSrcDst;

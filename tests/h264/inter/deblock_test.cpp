@@ -118,12 +118,12 @@ void modelLine(At at, const LineParameters& line) {
     for (int i = 0; i < (!line.isLuma ? 2 : line.strong ? 4 : 3); ++i) p[i] = at(-1 - i), q[i] = at(i);
     if (abs(p[0] - q[0]) >= line.alpha || abs(p[1] - p[0]) >= line.beta || abs(q[1] - q[0]) >= line.beta) return;
 
-    auto smooth = [&](const auto& side) { return line.isLuma && abs(side[2] - side[0]) < line.beta; };
+    const auto smooth = [&](const auto& side) { return line.isLuma && abs(side[2] - side[0]) < line.beta; };
     const int tc = Sample(line.tc0 + (line.isLuma ? smooth(p) + smooth(q) : 1));
     const int delta = std::clamp((4 * (q[0] - p[0]) + p[1] - q[1] + 4) >> 3, -tc, tc);
     for (const bool pSide : {true, false}) {
         const auto &a = pSide ? p : q, &b = pSide ? q : p;
-        auto set = [&](int i, int value) { at(pSide ? -1 - i : i) = Sample(value); };
+        const auto set = [&](int i, int value) { at(pSide ? -1 - i : i) = Sample(value); };
         if (!line.strong) {
             set(0, std::clamp(a[0] + (pSide ? delta : -delta), 0, line.highest));
             const int change = (a[2] + ((a[0] + b[0] + 1) >> 1) - 2 * a[1]) >> 1;
@@ -149,7 +149,7 @@ Plane<Sample> model(const Filter<Sample>& filter, const Call<Sample>& call, std:
             const int line = i / channels, channel = i % channels, segment = 4 * line / filter.length;
             const bool strong = filter.isStrong(strengths, edge, segment);
             if (!strong && strengths[segment] == 0) continue;
-            auto at = [&](int offset) -> Sample& {
+            const auto at = [&](int offset) -> Sample& {
                 const int across = 4 * edge + offset;
                 return filter.direction == vertical ? plane(across * channels + channel, line) : plane(i, across);
             };
@@ -165,7 +165,7 @@ template <class Sample>
 Call<Sample> randomCall(Random& random, const Filter<Sample>& filter) {
     constexpr int kTypeLimit = std::numeric_limits<Sample>::max();
     const int bitDepth = sizeof(Sample) == 1 ? 8 : random.pick({8, 9, 10, 12, 14, 15, 16, 16});
-    auto thresholds = [&](int count, int usualLimit) {
+    const auto thresholds = [&](int count, int usualLimit) {
         Buffer<Sample> values(count);
         for (int i = 0; i < count; ++i)
             values[i] = Sample(random.pick({random.between(0, usualLimit << (bitDepth - 8)), random.between(0, 3),
@@ -223,10 +223,10 @@ TEST(H264Deblock, MbaffThresholdsCountWithAll32Bits) {
           std::pair{kChromaMbaff, &zyniFilterDeblockingChroma_VerEdge_MBAFF_H264_8u_C1IR}}) {
         for (int trial = 0; trial < 300; ++trial) {
             const Call<uint8_t> call = randomCall(random, filter);
-            const uint32_t alpha = random.pick({256U, 700U, 1012U, 1016U, 0x80000000U, 0xFFFFFFFFU});
-            const uint32_t beta = random.pick({255U, 256U, 0x10000U, 0xFFFFFFFFU});
+            const uint32_t alpha = random.pick({256u, 700u, 1012u, 1016u, 0x80000000u, 0xFFFFFFFFu});
+            const uint32_t beta = random.pick({255u, 256u, 0x10000u, 0xFFFFFFFFu});
             const Plane<uint8_t> expected =
-                model(filter, call, {int(std::min(alpha, 2000U))}, {int(std::min(beta, 256U))});
+                model(filter, call, {int(std::min(alpha, 2000u))}, {int(std::min(beta, 256u))});
             function(call.plane.data(), call.plane.step(), alpha, beta, call.tc0.data(), call.strengths.data());
             ASSERT_TRUE(matches(call.plane, expected)) << filter.name << ", trial " << trial;
         }

@@ -74,7 +74,7 @@ public:
         const Buffer<Coeff> block(values);
         const Buffer<int32_t> scan(kZigzag4x4);
         uint8_t ones = 0, signs = 0, count = 0, zeros = 0;
-        auto call = [&](Coeff* levels, uint8_t* runs) {
+        const auto call = [&](Coeff* levels, uint8_t* runs) {
             if (size_ == 16)
                 return pick(zyniEncodeCoeffsCAVLC_H264_16s, zyniEncodeCoeffsCAVLC_H264_32s)(
                     block.data(), first, scan.data(), last, &ones, &signs, &count, &zeros, levels, runs);
@@ -284,7 +284,7 @@ TEST(Cavlc, OnlyThe16BitFormsWrapLevelCodes) {
 TEST(Cavlc, CommonChromaBlocksNeedNoTables) {
     WordStream stream(BitString("01 11000 001"));
     int16_t count = kStale;
-    auto decode = [&](int16_t** buffer) {
+    const auto decode = [&](int16_t** buffer) {
         return zyniDecodeCAVLCChromaDcCoeffs_H264_1u16s(&stream.word, &stream.offset, &count, buffer, nullptr, nullptr,
                                                         nullptr);
     };

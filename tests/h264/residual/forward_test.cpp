@@ -53,7 +53,8 @@ TEST(H264Forward, ScaleTablesForEveryWeight) {
     for (int trial = 0; trial < 6 * 256; ++trial) {
         const int qpRem = trial / 256;
         const Values weights = generate(64, [&](int p) { return (trial + 7 * p) % 256; });
-        auto check = [&](const Values& levelScale, const Values& quantScale, int p, int normAdjust, int64_t factor) {
+        const auto check = [&](const Values& levelScale, const Values& quantScale, int p, int normAdjust,
+                               int64_t factor) {
             ASSERT_EQ(levelScale[p], weights[p] * normAdjust) << p;
             ASSERT_EQ(quantScale[p], weights[p] ? factor / weights[p] : 0) << p;
         };
@@ -198,7 +199,7 @@ TEST(H264Quantisers, Blocks4x4) {
 }
 
 TEST(H264Quantisers, Blocks8x8) {
-    auto call = [](auto function) {
+    const auto call = [](auto function) {
         return [=](Call& c, const auto& from, const auto& to) {
             return function(from, to, c.qp / 6, c.intra, c.scan, c.scale16(), &c.count, &c.last);
         };
@@ -218,7 +219,7 @@ TEST(H264Quantisers, Blocks8x8) {
 }
 
 TEST(H264Quantisers, DcBlocks) {
-    auto chroma = [](auto function) {
+    const auto chroma = [](auto function) {
         return [=](Call& c, auto* block, auto* transformed, int doTransform) {
             return function(block, transformed, c.qp, &c.count, c.intra, doTransform, c.scale16());
         };
@@ -232,12 +233,12 @@ TEST(H264Quantisers, DcBlocks) {
     checkDcQuantiser<int32_t>({8, 75, 16, 1 << 22, chromaDc, exact, Scale::optional, Offsets::coarse},
                               chroma(zyniTransformQuantFwdChromaDC2x4_H264_32s_C1I));
 
-    auto luma = [](auto function) {
+    const auto luma = [](auto function) {
         return [=](Call& c, auto* block, auto* transformed, int doTransform) {
             return function(block, transformed, c.qp, &c.count, doTransform, c.scan, &c.last, c.scale16());
         };
     };
-    auto saturatedDc = [](const Values& block) { return fitted(lumaDc(block), saturate16); };
+    const auto saturatedDc = [](const Values& block) { return fitted(lumaDc(block), saturate16); };
     checkDcQuantiser<int16_t>({16, 51, 16, INT16_MAX, saturatedDc, wrap16, Scale::optional, Offsets::coarseWithTable,
                                Negation::byCoefficient, true, true},
                               luma(zyniTransformQuantFwdLumaDC4x4_H264_16s_C1I));
@@ -250,7 +251,7 @@ TEST(H264Quantisers, DcBlocks) {
 TEST(H264Quantisers, LimitedFormsBelowTheLimit) {
     int8_t count = 0;
     uint8_t last = 99;
-    auto report = [&](Call& c, ZynStatus status) {
+    const auto report = [&](Call& c, ZynStatus status) {
         c.count = count;
         c.last = last;
         return status;
@@ -312,7 +313,7 @@ TEST(H264Quantisers, OffsetsAreExact) {
     const Guarded<int16_t> scan(random, Values(64)), ones(random, Values(64, 1));
     const Guarded<int32_t> wideOnes(random, Values(16, 1));
     int32_t count = 0, last = 0;
-    auto check = [&](int shift, int offset, auto quantise) {
+    const auto check = [&](int shift, int offset, auto quantise) {
         const Guarded<int32_t> from(random, generate(64, [&](int p) { return (1 << shift) - offset - p % 2; }));
         const Guarded<int32_t> to(random, Values(64));
         ASSERT_EQ(quantise(from.data(), to.data()), zynStatusOk);
@@ -343,7 +344,7 @@ TEST(H264Quantisers, OffsetsAreExact) {
 TEST(H264Quantisers, ChromaDcTransformsOverflowEachInItsOwnWay) {
     Random random;
     const Guarded<int16_t> transformed(random, Values(8));
-    auto flat = [&] { return Guarded<int16_t>(random, Values(8, 20000)); };
+    const auto flat = [&] { return Guarded<int16_t>(random, Values(8, 20000)); };
     int32_t count = 0;
     int8_t smallCount = 0;
     zyniTransformQuantFwdChromaDC2x2_H264_16s_C1I(flat(), transformed, 39, &count, 1, 1, nullptr);

@@ -217,7 +217,7 @@ TEST(H264Inverse, SwitchingSlices) {
     for (int trial = 0; trial < kTrials; ++trial) {
         const int qp = random.between(0, 51), qs = random.between(0, 51), switching = random.pick({0, 2});
         const int levelQP = switching ? qs : qp, hasAC = random.pick({0, 2});
-        auto drawLevels = [&](int size) {
+        const auto drawLevels = [&](int size) {
             return randomLevels(random, size, 2000, [&](int) { return 10 << levelQP / 6; });
         };
 

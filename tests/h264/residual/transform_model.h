@@ -34,7 +34,7 @@ inline Values forward4(const Values& x, const Fit& f) {
 
 inline Values forward8(const Values& p, const Fit& f) {
     const Values a = generate(8, [&](int i) { return f(i < 4 ? p[i] + p[7 - i] : p[i - 4] - p[11 - i]); });
-    auto more = [&](int i) { return f(a[i] + (a[i] >> 1)); };
+    const auto more = [&](int i) { return f(a[i] + (a[i] >> 1)); };
     const Values b = fitted({a[0] + a[3], a[1] + a[2], a[0] - a[3], a[1] - a[2], f(a[5] + a[6]) + more(4),
                              f(a[4] - a[7]) - more(6), f(a[4] + a[7]) - more(5), f(a[5] - a[6]) + more(7)},
                             f);
@@ -80,7 +80,7 @@ inline Values hadamard(const Values& x, const Fit&) {
 // Rows, then columns, of a block of 4, 8, 16 or 64 values. Without a second pass the first serves for both.
 inline Values transform(Values block, const Fit& fit, const Pass& rows, const Pass& columns = {}) {
     const int width = block.size() == 64 ? 8 : block.size() == 16 ? 4 : 2, height = int(block.size()) / width;
-    auto apply = [&](const Pass& pass, int first, int count, int step) {
+    const auto apply = [&](const Pass& pass, int first, int count, int step) {
         const Values line = pass(generate(count, [&](int i) { return block[first + i * step]; }), fit);
         for (int i = 0; i < count; ++i) block[first + i * step] = line[i];
     };
