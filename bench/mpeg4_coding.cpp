@@ -11,8 +11,7 @@ using Block = std::array<int16_t, 64>;
 constexpr Block kLevels = {5, -2, 0, 1, 0, 0, 0, 0, 3, -1, 0, 0, 0, 0, 0, 0, 1, 0, -40, 0, 0, 0, 0, 0, 0, 1};
 constexpr int kCount = 8, kQp = 6;
 
-// Times the encoder, then a decoder and a one-pass decoder on what it wrote. `flags` follow the count and the last
-// index.
+// Times the encoder, then both kinds of decoder on what it wrote. `flags` follow the count and the last index.
 template <class Encode, class Decode, class Reconstruct, class... Flags>
 void coderRows(const std::string& name, Encode encode, Decode decode, Reconstruct reconstruct, Flags... flags) {
     const auto stream = std::make_shared<std::array<uint8_t, 64>>();

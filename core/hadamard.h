@@ -14,8 +14,7 @@ ZYN_INLINE void butterfly(__m128i& a, __m128i& b) {
 }
 
 // Unnormalised and in natural order: row j enters row i with the sign (-1)^popcount(i & j).
-// The nearest rows are combined first, which shows where lanes saturate. Each `Group` rows are transformed by
-// themselves.
+// The nearest rows are combined first, which shows where lanes saturate. Each `Group` rows are transformed apart.
 template <class Lanes, size_t Group = SIZE_MAX, size_t Count>
 ZYN_INLINE Vectors<Count> hadamard(Vectors<Count> rows) {
     constexpr size_t kGroup = std::min(Group, Count);

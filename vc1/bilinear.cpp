@@ -57,8 +57,7 @@ ZYN_INLINE ZynStatus ownBilinearQP_VC1_8u(const ZynInterpolationParamsVC1& param
     return zynStatusOk;
 }
 
-// Whole macroblocks are often predicted at half-sample positions, and are large enough for byte averages to repay a
-// jump.
+// Macroblocks often lie at half-sample positions, and are large enough for byte averages to repay a jump.
 ZynStatus interpolateMacroblock(const ZynInterpolationParamsVC1& params) {
     if ((params.dx | params.dy) & 1) return ownBilinearQP_VC1_8u<1, 16, 16>(params);
     const ZynHalfPelFlags position = (params.dx & 2 ? zynHalfPelHor : 0) | (params.dy & 2 ? zynHalfPelVer : 0);

@@ -28,8 +28,7 @@ ZYN_INLINE __m128i sumsOfAlternateColumns(const uint8_t* row) {
     return sixTaps(load<16>(row - 2), load<16>(row), load<16>(row + 2));
 }
 
-// The horizontal sums of 8 columns. The pairs of the outer taps hold all 13 samples, so the others are shuffles of
-// them.
+// The horizontal sums of 8 columns. The pairs of the outer taps hold all 13 samples, so shuffles give the others.
 ZYN_INLINE __m128i sumsOfEight(const uint8_t* row) {
     const __m128i outer = _mm_unpacklo_epi8(load<8>(row - 2), load<8>(row + 3));
     const __m128i inner = _mm_shuffle_epi8(outer, _mm_setr_epi8(2, 8, 4, 1, 6, 3, 8, 5, 1, 7, 3, 9, 5, 11, 7, 13));

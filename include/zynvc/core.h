@@ -93,8 +93,8 @@ ZYN_API ZynStatus zyniDecodeHuffmanPair_1u16s(const uint32_t** ppBitStream, int3
                                               uint8_t* pRun, int16_t* pLevel);
 
 /** Reorders 64 coefficients from natural into scan order. An unknown `scan`, zynScanNone included, is zigzag.
- *  A `countNonZero` below 20 keeps only that many non-zero coefficients and zeroes the later ones; from 20 up all are
- *  kept.
+ *  A `countNonZero` below 20 keeps only that many non-zero coefficients and zeroes the later ones.
+ *  From 20 up all are kept.
  *  @retval zynStatusNullPointer  a pointer is null.
  *  @retval zynStatusOutOfRange   countNonZero is outside 1..64. */
 ZYN_API ZynStatus zyniScanFwd_16s_C1(const int16_t* pSrc, int16_t* pDst, int32_t countNonZero, ZynScanOrder scan);

@@ -34,7 +34,7 @@ enum {
 };
 
 /** Decodes a ZynDVSegment into 30 ZynDVCoeffBlocks and as many parameter words, or 40 of each for DV100. Only the DC
- * and the places that codes reach are written: the caller clears the blocks first. DV blocks use the scan of their DCT
+ *  and the places that codes reach are written: the caller clears the blocks first. DV blocks use the scan of their DCT
  *  mode, DV100 blocks always the zigzag. pReserved1 and pReserved2 are ignored and may be null.
  *
  *  Corrupt data is no error. A block that runs out of bits, or whose next coefficient would lie past index 63, keeps
@@ -84,8 +84,8 @@ ZYN_API ZynStatus zyniQuantWeightBlockInv_DV100_16s_C1I(int16_t* pSrcDst, const 
                                                         int32_t quantStep);
 
 /** Inverse 2-4-8 DCT at half size: reads the first 32 coefficients and replaces the first 16 by a ZynDVReducedBlock.
- *  Every step rounds down, so samples come out about 1 low: a lone DC of 800 gives 99. Coefficients outside -2048..2047
- *  wrap.
+ *  Every step rounds down, so samples come out about 1 low: a lone DC of 800 gives 99.
+ *  Coefficients outside -2048..2047 wrap.
  *  @retval zynStatusNullPointer  pSrcDst is null. */
 ZYN_API ZynStatus zyniDCT8x4x2To4x4Inv_DV_16s_C1I(int16_t* pSrcDst);
 

@@ -79,11 +79,11 @@ ZYN_API ZynStatus zyniPutNonIntraBlock(uint32_t** ppBitStream, int32_t* pOffset,
                                        uint32_t eobCode, int32_t count);
 
 /** Quantises a block in place to levels within -2047..2047, and counts the non-zero ones. The intra DC is neither
- * changed nor counted. A level is coefficient * (16 / QP) * pRecipWeights[i] in single precision, rounded towards zero,
- * not to nearest; pRecipWeights holds 1 / weight, at most 4096. A negative QP flips the signs. Without pRecipWeights,
- * the intra function uses the default intra matrix, its reciprocals rounded to six decimals. The other multiplies by a
- * 16-bit reciprocal of QP and rounds towards zero, so that QP 3 turns 3 into 0; with a QP below 2 it leaves the block
- * as it is and only counts.
+ *  changed nor counted. A level is coefficient * (16 / QP) * pRecipWeights[i] in single precision, rounded towards
+ *  zero, not to nearest; pRecipWeights holds 1 / weight, at most 4096. A negative QP flips the signs. Without
+ *  pRecipWeights, the intra function uses the default intra matrix, its reciprocals rounded to six decimals. The other
+ *  multiplies by a 16-bit reciprocal of QP and rounds towards zero, so that QP 3 turns 3 into 0; with a QP below 2 it
+ *  leaves the block as it is and only counts.
  *  @retval zynStatusNullPointer  pSrcDst or pCount is null.
  *  @retval zynStatusDivByZero    QP is 0. */
 ZYN_API ZynStatus zyniQuantIntra_MPEG2_16s_C1I(int16_t* pSrcDst, int32_t QP, const float* pRecipWeights,

@@ -191,8 +191,8 @@ ZYN_API ZynStatus zyniFilterDenoiseAdaptiveFree_8u_C1(ZynDenoiseAdaptiveState* p
  *  The mean is min(255, (sum * reciprocal) >> 16), so a flat area can come out darker by 1. The reciprocals get coarse
  *  for very large windows, and are 0 from 131071 samples on.
  *  @retval zynStatusNullPointer  a pointer, one of the three frames or the state's table is null.
- *  @retval zynStatusSizeError    a size is below 1, the region leaves the picture, or its size or maskSize is not the
- *                                state's.
+ *  @retval zynStatusSizeError    a size is below 1, the region leaves the picture, or its size or maskSize is not
+ *                                that of the state.
  *  @retval zynStatusWarnMode     the mode is unknown; nothing is written. */
 ZYN_API ZynStatus zyniFilterDenoiseAdaptive_8u_C1R(const uint8_t* const pSrc[3], int32_t srcStep, uint8_t* pDst,
                                                    int32_t dstStep, ZynSize picSize, const ZynRect* pRoi,

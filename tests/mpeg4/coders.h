@@ -57,8 +57,7 @@ inline Decoded decoded(const Decoder& decode, const BitString& bits, int lead = 
     return decodeAt(decode, BitString(std::string(size_t(lead), '1') + bits.digits()).bytes(4), lead);
 }
 
-// What `encode` writes from bit `lead` of a dirty stream. It must change nothing else, but zero the rest of its last
-// byte.
+// What `encode` writes from bit `lead` of a dirty stream. It must change nothing else, but pad its last byte with 0.
 inline std::string encoded(const Encoder& encode, int lead = 0) {
     std::vector<uint8_t> stream(300, 0xFF);
     uint8_t* byte = stream.data();
@@ -143,8 +142,7 @@ inline const Format kH261Inter("H.261 inter", 0, 127, zyniEncodeCoeffsInter_H261
 inline const Format kH261Intra("H.261 intra", 1, 127, zyniEncodeCoeffsIntra_H261_16s1u,
                                zyniDecodeCoeffsIntra_H261_1u16s);
 
-// An MPEG-4 quantiser's record, in a dirty buffer of just the reported size that starts one byte past a 16-byte
-// boundary.
+// An MPEG-4 quantiser's record, in a dirty buffer of just the reported size, one byte past a 16-byte boundary.
 class QuantiserRecord {
 public:
     enum Kind { forwardInter, forwardIntra, inverseInter, inverseIntra };

@@ -10,8 +10,7 @@ struct Resampling {
     ZynResampleFill fillMode = zynFillClip;
     int32_t color[3] = {};
 
-    // The source position of sample (i, j) along one axis, in units of 1 / `unit` sample: ITU-T H.263, Annex P.3 and
-    // P.4.
+    // The source position of sample (i, j) along one axis, in 1 / `unit` samples (ITU-T H.263, P.3 and P.4).
     int64_t position(int axis, int64_t i, int64_t j, bool chroma, int unit) const {
         const int64_t w = to.width, h = to.height, p = powerOfTwoFrom(w), q = powerOfTwoFrom(h);
         const auto corner = [&](int right, int down) {

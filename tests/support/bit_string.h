@@ -45,8 +45,7 @@ private:
     std::string digits_;
 };
 
-// A reader's cursor over `bits`, which start `lead` bits into the buffer; `spare` words lie between them and the guard
-// page.
+// A reader's cursor over `bits`, which start `lead` bits into the buffer; `spare` words precede the guard page.
 struct WordStream {
     explicit WordStream(const BitString& bits, int lead = 0, int spare = 1)
         : words(BitString(std::string(size_t(lead), '1') + bits.digits()).words(spare)),

@@ -1,5 +1,4 @@
-// Buffers that catch a call which strays: they lie flush against a guard page, and check their surroundings as they
-// die.
+// Buffers that catch a call which strays: they lie flush against a guard page, and finally check their surroundings.
 #pragma once
 
 #include <gtest/gtest.h>

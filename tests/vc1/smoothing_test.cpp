@@ -36,8 +36,7 @@ public:
                       picture_.step());
     }
 
-    // Runs the model on one line of the picture. Bit 1 of `fields` puts the first source in field order, bit 0 the
-    // second.
+    // Runs the model on one line. Bit 1 of `fields` puts the first source in field order, bit 0 the second.
     void model(int line, int fields = 0) {
         for (int channel = 0; channel < channels_; ++channel) {
             const auto x = [&](int i) -> int16_t& {

@@ -14,8 +14,7 @@
  *    MBAFF left edges apart, on all of its segments; what becomes of any other 4 differs from function to function. A 4
  *    that does not select the strong filter acts as 1..3 do, with its tc0.
  *  - A call reads no more than the area that its comment names, and may store samples of that area back unchanged.
- *    When the four strengths of edge 0 are 0, nothing left of or above the block is touched: a picture needs no
- *    border. */
+ *    If all strengths of edge 0 are 0, nothing left of or above the block is touched: pictures need no border. */
 #ifndef ZYNVC_H264_DEBLOCK_H
 #define ZYNVC_H264_DEBLOCK_H
 
@@ -25,8 +24,7 @@
 extern "C" {
 #endif
 
-/** The arguments of one call, which only reads the record. The AVS filters take it too, with arrays of their own
- *  layout. */
+/** The arguments of one call, which only reads the record. The AVS filters take it too, with their own arrays. */
 typedef struct ZynDeblockEdgeParams {
     uint8_t* pSrcDst;
     int32_t srcDstStep;

@@ -87,9 +87,9 @@ ZYN_API ZynStatus zyniCopy16x8QP_MPEG4_8u_C1R(const uint8_t* pSrc, int32_t srcSt
 ZYN_API ZynStatus zyniCopy8x8QP_MPEG4_8u_C1R(const uint8_t* pSrc, int32_t srcStep, uint8_t* pDst, int32_t dstStep,
                                              int32_t acc, ZynRoundingControl rounding);
 
-/** Overlapped motion compensation (H.263 Annex F.3): blends the prediction by the block's own vector with those by its
- *  neighbours' vectors, each over the half of the block on that neighbour's side. The 16x16 form spreads each weight
- *  over 2x2 samples. Pass the block's own vector for a missing neighbour.
+/** Overlapped motion compensation (ITU-T H.263, Annex F.3): blends the prediction by the block's own vector with those
+ *  by its neighbours' vectors, each over the half of the block on that neighbour's side. The 16x16 form spreads each
+ *  weight over 2x2 samples. Pass the block's own vector for a missing neighbour.
  *  pSrc addresses the block's own place in the reference. Vectors count half samples (HP) or quarters (QP) and are not
  *  clamped. Each reads its part of the block, moved, and one more column or row where it has a fraction; in the QP form
  *  that part is always the whole block. Bit 0 of `rounding` acts on the predictions; the blend rounds halves up.
@@ -123,14 +123,13 @@ ZYN_API ZynStatus zyniAddBackPredPB_H263_8u_C1R(const uint8_t* pSrc, int32_t src
  *  @retval zynStatusNullPointer  a pointer is null. */
 ZYN_API ZynStatus zyniFilter8x8_H261_8u_C1R(const uint8_t* pSrc, int32_t srcStep, uint8_t* pDst, int32_t dstStep);
 
-/** Blends the sample on each side of an edge 3:1 with the one facing it, for 16 samples along the edge (ITU-T H.263,
- * Annex Q).
+/** The filter of ITU-T H.263, Annex Q: blends 16 samples on each side of an edge 3:1 with those facing them.
  *  @retval zynStatusNullPointer  pSrcDst is null. */
 ZYN_API ZynStatus zyniFilterBlockBoundaryHorEdge_H263_8u_C1IR(uint8_t* pSrcDst, int32_t srcDstStep);
 ZYN_API ZynStatus zyniFilterBlockBoundaryVerEdge_H263_8u_C1IR(uint8_t* pSrcDst, int32_t srcDstStep);
 
 /** The deblocking filter of ITU-T H.263, Annex J, on two samples each side of an edge. The 8x8 forms filter 8 samples
- * along it with the strength of QP, the 16x16 forms 16 with unlimited strength.
+ *  along it with the strength of QP, the 16x16 forms 16 with unlimited strength.
  *  @retval zynStatusNullPointer  pSrcDst is null.
  *  @retval zynStatusQuantError   QP is outside 1..31. */
 ZYN_API ZynStatus zyniFilterDeblocking8x8HorEdge_H263_8u_C1IR(uint8_t* pSrcDst, int32_t srcDstStep, int32_t QP);
@@ -206,7 +205,7 @@ typedef int32_t ZynDoublingDirection;
 enum { zynDoubleHorizontal = 1, zynDoubleVertical = 2, zynDoubleBoth = 3 };
 
 /** Doubles a plane for spatial scalability (ITU-T H.263, Annex O), with the weights 3, 1 in each direction named.
- * Halves round up and the edges repeat.
+ *  Halves round up and the edges repeat.
  *  @retval zynStatusNullPointer  a pointer is null.
  *  @retval zynStatusSizeError    the width or height is below 4 or odd. */
 ZYN_API ZynStatus zyniSpatialInterpolation_H263_8u_C1R(const uint8_t* pSrc, int32_t srcStep, ZynSize srcSize,
@@ -219,8 +218,8 @@ ZYN_API ZynStatus zyniDownsampleFour_H263_8u_C1R(const uint8_t* pSrc, int32_t sr
                                                  int32_t dstStep, int32_t roundUp);
 
 /** Doubles an 8x8 block of prediction error to 16x16 (ITU-T H.263, Annex Q): (9a + 3b + 3c + d + 8) / 16 with repeated
- * edges, and the four corners copied. The division truncates towards zero, so a block of -1 gives 0 but for its
- * corners.
+ *  edges, and the four corners copied. The division truncates towards zero,
+ *  so a block of -1 gives 0 but for its corners.
  *  @retval zynStatusNullPointer  a pointer is null. */
 ZYN_API ZynStatus zyniUpsampleFour8x8_H263_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst,
                                                    int32_t dstStep);
