@@ -175,20 +175,11 @@ ZYN_INLINE __m128i pack8u(Halves words) { return _mm_packus_epi16(words.low, wor
 ZYN_INLINE __m128i pack16s(Halves longs) { return _mm_packs_epi32(longs.low, longs.high); }
 ZYN_INLINE __m128i pack16u(Halves longs) { return _mm_packus_epi32(longs.low, longs.high); }
 
-template <size_t Count>
-ZYN_INLINE Vectors<Count / 2> packBlock8s(const Vectors<Count>& words) {
-    static_assert(Count % 2 == 0);
-    Vectors<Count / 2> bytes;
-    ZYN_UNROLL
-    for (size_t i = 0; i < Count / 2; ++i) bytes[i] = _mm_packs_epi16(words[2 * i], words[2 * i + 1]);
-    return bytes;
-}
-
 // Stores rows of eight 16-bit lanes as samples.
 template <size_t Count>
 ZYN_INLINE void storeRows8u(Rows<uint8_t> rows, const Vectors<Count>& words) {
     ZYN_UNROLL
-    for (size_t y = 0; y < Count; y += 2) storePacked<8>(rows.at(0, y), pack8u({words[y], words[y + 1]}));
+    for (size_t y = 0; y < Count; y += 2, rows = rows.at(0, 2)) storePacked<8>(rows, pack8u({words[y], words[y + 1]}));
 }
 
 // Arithmetic
@@ -271,20 +262,17 @@ ZYN_INLINE bool fitsSignedBits(const Vectors<Count>& block) {
     return _mm_testz_si128(offsetBits, splat16(-1 << Bits));
 }
 
-// Bit i is set where byte i of the block is not zero.
-template <size_t Count>
-ZYN_INLINE uint64_t nonZeroMask8(const Vectors<Count>& block) {
-    static_assert(Count <= 4);
-    uint64_t zeros = 0;
-    ZYN_UNROLL
-    for (size_t i = 0; i < Count; ++i) zeros |= uint64_t(_mm_movemask_epi8(_mm_cmpeq_epi8(block[i], zero()))) << 16 * i;
-    return zeros ^ (~uint64_t{0} >> (64 - 16 * Count));
-}
+// Bit i is set where byte i is zero.
+ZYN_INLINE uint64_t zeroMask8(__m128i v) { return uint64_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero()))); }
 
-// The same for 16-bit lanes: saturation never makes a zero.
+// Bit i is set where 16-bit lane i of the block is not zero.
 template <size_t Count>
 ZYN_INLINE uint64_t nonZeroMask16(const Vectors<Count>& block) {
-    return nonZeroMask8(packBlock8s(block));
+    static_assert(Count % 2 == 0 && Count <= 8);
+    uint64_t zeros = 0;
+    ZYN_UNROLL
+    for (size_t i = 0; i < Count; i += 2) zeros |= zeroMask8(_mm_packs_epi16(block[i], block[i + 1])) << 8 * i;
+    return zeros ^ (~uint64_t{0} >> (64 - 8 * Count));
 }
 
 }  // namespace zyn

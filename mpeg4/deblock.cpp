@@ -17,8 +17,8 @@ struct Deblocked {
     __m128i outer, inner;
 };
 
-// Filters the samples p1 p0 | q0 q1 of eight positions, in 16-bit lanes. Its divisions truncate towards
-// zero, so they are done on magnitudes.
+// Filters the samples p1 p0 | q0 q1 of eight positions, in 16-bit lanes. The divisions truncate towards zero,
+// so they are done on magnitudes.
 ZYN_INLINE Deblocked deblock(__m128i p1, __m128i p0, __m128i q0, __m128i q1, int strength) {
     const __m128i outerStep = _mm_sub_epi16(p1, q1);
     const __m128i step = _mm_add_epi16(outerStep, _mm_slli_epi16(_mm_sub_epi16(q0, p0), 2));

@@ -122,14 +122,20 @@ struct H261Syntax {
 
 // Bit p is set where scan position p holds a level.
 uint64_t levelMask(const int16_t* block, ZynScanOrder scan) {
-    Vectors<4> bytes = packBlock8s(loadBlock<8>(block));
+    const Vectors<8> words = loadBlock<8>(block);
+    Vectors<4> bytes;
+    ZYN_UNROLL
+    for (size_t i = 0; i < 4; ++i) bytes[i] = _mm_packs_epi16(words[2 * i], words[2 * i + 1]);
     if (scan == zynScanZigzag) [[likely]]
         bytes = reorder<ownScanZigzag_8u>(bytes);
     else if (scan == zynScanAlternateVertical)
         bytes = reorder<ownScanAltVertical_8u>(bytes);
     else if (scan == zynScanAlternateHorizontal)
         bytes = reorder<ownScanAltHorizontal_8u>(bytes);
-    return nonZeroMask8(bytes);
+    uint64_t zeros = 0;
+    ZYN_UNROLL
+    for (size_t i = 0; i < 4; ++i) zeros |= zeroMask8(bytes[i]) << 16 * i;
+    return ~zeros;
 }
 
 // The first `count` levels of a block from scan position `first` on, or as many as there are.

@@ -26,10 +26,10 @@ void doubleRow(const uint8_t* row, const uint8_t* neighbour, int width, uint8_t*
     forEachSpan<8>(0, width - 1, [&](auto span) {
         const __m128i left = columnSums(span, 0), right = columnSums(span, 1);
         const __m128i both = _mm_add_epi16(_mm_add_epi16(left, right), splat16(bias));
-        const auto toward = [&](__m128i side) {
+        const auto towards = [&](__m128i side) {
             return _mm_srli_epi16(_mm_add_epi16(both, _mm_add_epi16(side, side)), 4);
         };
-        storeSpan<2>(span, to + 1, Vectors<1>{pack8u(interleave16(toward(left), toward(right)))});
+        storeSpan<2>(span, to + 1, Vectors<1>{pack8u(interleave16(towards(left), towards(right)))});
     });
     const auto outermost = [&](int x) {
         const int sum = 3 * row[x] + (neighbour ? neighbour[x] : border);

@@ -32,7 +32,7 @@ ZYN_INLINE __m128i spreadDecidingLines(__m128i lanes) {
 }
 
 template <int Channels>
-ZYN_INLINE Filtered filterLines(const Lines& lines, __m128i quant) {
+ZYN_INLINE Filtered filterLines(Lines lines, __m128i quant) {
     const __m128i p4 = widenOdd(lines[1]), p5 = widenEven(lines[2]);
     const __m128i step = _mm_sub_epi16(p4, p5), limit = _mm_srli_epi16(_mm_abs_epi16(step), 1);
     const __m128i a0 = activity(lines[1], lines[2]), atEdge = _mm_abs_epi16(a0);

@@ -1,5 +1,5 @@
-// Scaling of levels (ITU-T H.264, 8.5.9 to 8.5.13). A dequantiser is set up once for a macroblock; dequantise(levels,
-// i) then scales vectors of a block, from the `i`th on. Results wrap to the width of the levels.
+// Scaling of levels (ITU-T H.264, 8.5.9 to 8.5.13). Results wrap to the width of the levels.
+// A dequantiser is set up once for a macroblock; dequantise(levels, i) then scales a block's vectors from the `i`th on.
 #pragma once
 
 #include "h264/residual/inverse_transform.h"
