@@ -35,7 +35,7 @@ void coderRows(const std::string& name, Encode encode, Decode decode, Reconstruc
 
 void dcRows() {
     const auto stream = std::make_shared<std::array<uint8_t, 8>>();
-    auto write = [=] {
+    const auto write = [=] {
         uint8_t* byte = stream->data();
         int32_t bit = 0;
         return zyniEncodeDCIntra_MPEG4_16s1u(-21, &byte, &bit, zynBlockLuma);
