@@ -28,10 +28,11 @@ void triangleRow(Rows<const uint8_t> source, uint8_t* out, int width, int centre
     });
 }
 
-// The weights 1 2 1 are two truncated means.
+// The weights 1 2 1 are two truncated means, and the complement of a rounded mean of complements is truncated.
+// Unlike averageDown(), this loads each row once.
 void triangleRow121(Rows<const uint8_t> source, uint8_t* out, int width) {
     filterRowVertically(source, out, width, [](__m128i above, __m128i sample, __m128i below) {
-        return averageDown(averageDown(above, below), sample);
+        return invert(averageUp(averageUp(invert(above), invert(below)), invert(sample)));
     });
 }
 
