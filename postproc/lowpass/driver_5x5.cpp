@@ -46,11 +46,7 @@ void ownzyniFilterLowpass5x5_par(const LowpassJob& job, uint8_t* buffers) {
 
 ZynStatus ownzyniFilterLowpass5x5(const void* pSrc, int32_t srcStep, void* pDst, int32_t dstStep, ZynSize roiSize,
                                   int32_t dataType, int32_t channels) {
-    const LowpassJob job{{static_cast<const uint8_t*>(pSrc), srcStep},
-                         {static_cast<uint8_t*>(pDst), dstStep},
-                         roiSize,
-                         dataType,
-                         channels};
+    const LowpassJob job = lowpassJobOf(pSrc, srcStep, pDst, dstStep, roiSize, dataType, channels);
     const int threads = isWorthThreads(job) ? ownGetNumThreads() : 1;
     auto* buffers = job.bufferBytes() <= INT32_MAX ? allocate<uint8_t>(threads * job.bufferBytes()) : nullptr;
     if (!buffers) return zynStatusNoMemory;

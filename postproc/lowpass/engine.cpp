@@ -13,11 +13,7 @@ constexpr auto ownLowpass3x3OutFuncs = generateLowpassOutFunctions<3>();
 
 ZynStatus ownzyniFilterLowpass3x3(const void* pSrc, int32_t srcStep, void* pDst, int32_t dstStep, ZynSize roiSize,
                                   int32_t dataType, int32_t channels) {
-    const LowpassJob job{{static_cast<const uint8_t*>(pSrc), srcStep},
-                         {static_cast<uint8_t*>(pDst), dstStep},
-                         roiSize,
-                         dataType,
-                         channels};
+    const LowpassJob job = lowpassJobOf(pSrc, srcStep, pDst, dstStep, roiSize, dataType, channels);
     return runLowpass3x3(job, ownLowpass3x3RowFuncs[2 * dataType], ownLowpass3x3OutFuncs[4 * dataType + channels]);
 }
 

@@ -28,6 +28,12 @@ constexpr auto generateLowpassOutFunctions() {
 // By 2 * dataType; the next slot has the weights 1 2 1. The last one is for signed bytes.
 extern const std::array<LowpassRowFunction, 9> ownLowpass3x3RowFuncs;
 
+inline LowpassJob lowpassJobOf(const void* pSrc, int32_t srcStep, void* pDst, int32_t dstStep, ZynSize roiSize,
+                               int32_t dataType, int32_t channels) {
+    const Rows<const uint8_t> source{static_cast<const uint8_t*>(pSrc), srcStep};
+    return {source, {static_cast<uint8_t*>(pDst), dstStep}, roiSize, dataType, channels};
+}
+
 // These check nothing, and return zynStatusNoMemory if they get no buffer.
 ZynStatus ownzyniFilterLowpass3x3(const void* pSrc, int32_t srcStep, void* pDst, int32_t dstStep, ZynSize roiSize,
                                   int32_t dataType, int32_t channels);
