@@ -35,7 +35,7 @@ ZYN_INLINE void storeSpan(Span<Count> span, uint8_t* row, const Vectors<Size>& c
 // it, so a kernel must be able to repeat a column. Fewer than `Wide` columns go `Narrow` at a time.
 template <int Wide = 16, int Narrow = 1, class Kernel>
 [[gnu::flatten]] ZYN_INLINE void forEachSpan(ptrdiff_t begin, ptrdiff_t end, Kernel kernel) {
-    if (end - begin >= Wide) {
+    if (end - begin >= Wide) [[likely]] {
         for (ptrdiff_t x = begin; x < end - Wide; x += Wide) kernel(Span<Wide>{x});
         kernel(Span<Wide>{end - Wide});
     } else {
