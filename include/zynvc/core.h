@@ -29,7 +29,8 @@ ZYN_API const ZynLibraryVersion* zynvcGetLibVersion(void);
  * order, the earliest bit in bit 31; a stream of bytes must be swapped into words first. A position is two arguments,
  * advanced in place: `ppBitStream`, the address of the pointer to the current word, and `pOffset`.
  *  - Readers: *pOffset is the index 31..0 of the next bit; a stream starts at 31. No length is passed and lookups read
- *    ahead, so one readable word must follow the word that holds the last bit of the last code.
+ *    ahead, so one readable word must follow the word that holds the last bit of the last code. With the
+ *    standards' tables, no data takes one call beyond the 640 bytes that begin with the current word.
  *  - Writers: *pOffset is the number 32..1 of free bits in the word; a stream starts at 32. Bits are ORed in, so the
  *    buffer must be zero from the cursor on. */
 

@@ -130,6 +130,17 @@ TEST(AvsCoefficients, FullBlocksOverlongRunsAndHugeLevels) {
                 ASSERT_NO_FATAL_FAILURE(expectRoundTrip(family, block, lead, lead % 2));
 }
 
+// No other reader goes as far, so this block sets the room that callers are told to leave.
+TEST(AvsCoefficients, TheLongestBlockStaysWithin640Bytes) {
+    constexpr int64_t kHugeRun = 2'147'483'000, kHugeLevel = 4'294'967'290;
+    std::vector<Pair> block(64, {0, kHugeLevel});
+    block.push_back({kHugeRun, kHugeLevel});
+    for (const Family& family : kFamilies) {
+        expectRoundTrip(family, block, 31);
+        EXPECT_LE(31 + encode(family, block).size(), 8 * 640);
+    }
+}
+
 TEST(AvsCoefficients, TooManyZerosAreAnErrorThatWritesNothing) {
     for (const Family& family : kFamilies) {
         const int order = family.tables[0].order;

@@ -1,6 +1,10 @@
 // Code tables of the standards. A sign bit, 1 for negative, follows each code whose level is not 0.
 #pragma once
 
+#include <zynvc.h>
+
+#include "tests/support/code_list.h"
+
 namespace zyn::test {
 
 struct PairCode {
@@ -65,5 +69,20 @@ inline constexpr PairCode kDvPairs[] = {
 // ITU-T H.262, Table B.12, by size.
 inline constexpr const char* kMpegDcSizes[] = {"100",   "00",     "01",      "101",      "110",       "1110",
                                                "11110", "111110", "1111110", "11111110", "111111110", "111111111"};
+
+inline std::vector<Code> pairCodes() {
+    std::vector<Code> codes = {{"10", {zynVlcRunEndOfBlock, 0}}, {"000001", {zynVlcRunEscape, 0}}};
+    for (const auto& [run, level, digits] : kMpegPairs) {
+        codes.push_back({std::string(digits) + '0', {run, level}});
+        codes.push_back({std::string(digits) + '1', {run, -level}});
+    }
+    return codes;
+}
+
+inline std::vector<Code> dcSizeCodes(int sizes) {
+    std::vector<Code> codes;
+    for (int size = 0; size < sizes; ++size) codes.push_back({kMpegDcSizes[size], {size}});
+    return codes;
+}
 
 }  // namespace zyn::test

@@ -7,21 +7,6 @@
 namespace zyn::test {
 namespace {
 
-std::vector<Code> pairCodes() {
-    std::vector<Code> codes = {{"10", {zynVlcRunEndOfBlock, 0}}, {"000001", {zynVlcRunEscape, 0}}};
-    for (const auto& [run, level, digits] : kMpegPairs) {
-        codes.push_back({std::string(digits) + '0', {run, level}});
-        codes.push_back({std::string(digits) + '1', {run, -level}});
-    }
-    return codes;
-}
-
-std::vector<Code> dcSizeCodes(int sizes) {
-    std::vector<Code> codes;
-    for (int size = 0; size < sizes; ++size) codes.push_back({kMpegDcSizes[size], {size}});
-    return codes;
-}
-
 enum Kind { intra1, intra2, nonIntra1, nonIntra2 };
 constexpr int kUnwritten = -99;
 

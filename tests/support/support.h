@@ -8,6 +8,6 @@
 #include "tests/support/arguments.h"
 #include "tests/support/arithmetic.h"
 #include "tests/support/bit_string.h"
-#include "tests/support/code_list.h"
+#include "tests/support/code_table.h"
 #include "tests/support/plane.h"
 #include "tests/support/random.h"

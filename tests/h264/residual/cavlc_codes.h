@@ -1,9 +1,15 @@
 // The codes of ITU-T H.264, 9.2. A string is one table, its codes in the order of their values.
 #pragma once
 
+#include <algorithm>
+#include <sstream>
 #include <vector>
 
+#include "tests/support/code_list.h"
+
 namespace zyn::test {
+
+inline const std::vector<int32_t> kZigzag4x4 = {0, 1, 4, 8, 5, 2, 3, 6, 9, 12, 13, 10, 7, 11, 14, 15};
 
 // Table 9-5 for nC from 0, 2, 4 and 8, then -1 and -2. By TotalCoeff, then TrailingOnes.
 inline const std::vector<const char*> kCoeffTokenCodes = {
@@ -73,5 +79,18 @@ inline const std::vector<const char*> kRunBeforeCodes = {
     "11 10 011 010 001 000",
     "11 000 001 011 010 101 100",
     "111 110 101 100 011 010 001 0001 00001 000001 0000001 00000001 000000001 0000000001 00000000001"};
+
+// The codes of one of the strings above, with the values that the decoders expect.
+inline std::vector<Code> cavlcCodes(const char* text, bool ofTokens) {
+    std::istringstream words(text);
+    std::vector<Code> codes;
+    int value = 0;
+    for (std::string digits; words >> digits;) {
+        codes.push_back({digits, {value}});
+        const bool lastOfCount = ofTokens && value % 256 == std::min(value / 256, 3);
+        value = lastOfCount ? (value / 256 + 1) * 256 : value + 1;
+    }
+    return codes;
+}
 
 }  // namespace zyn::test

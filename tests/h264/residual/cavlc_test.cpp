@@ -1,7 +1,6 @@
 #include <array>
 #include <bit>
 #include <map>
-#include <sstream>
 
 #include "tests/h264/residual/cavlc_codes.h"
 #include "tests/support/support.h"
@@ -9,21 +8,13 @@
 namespace zyn::test {
 namespace {
 
-const std::vector<int32_t> kZigzag4x4 = {0, 1, 4, 8, 5, 2, 3, 6, 9, 12, 13, 10, 7, 11, 14, 15};
 constexpr int kStale = 77;
 
 // One of the standard's tables, for writing and for reading.
 struct CodeTable {
     CodeTable(const char* text, bool ofTokens) {
-        std::istringstream words(text);
-        std::vector<Code> list;
-        int value = 0;
-        for (std::string digits; words >> digits;) {
-            codes[value] = digits;
-            list.push_back({digits, {value}});
-            const bool lastOfCount = ofTokens && value % 256 == std::min(value / 256, 3);
-            value = lastOfCount ? (value / 256 + 1) * 256 : value + 1;
-        }
+        const std::vector<Code> list = cavlcCodes(text, ofTokens);
+        for (const Code& code : list) codes[code.meaning[0]] = code.digits;
         table = buildTable(zyniHuffmanTableInitAlloc_32s, codeList({5, 6, 5}, list));
     }
 
