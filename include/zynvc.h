@@ -4,7 +4,8 @@
  *  - It checks its arguments first, pointers before the rest, and returns the first failing status with nothing
  *    written. What is not listed as checked is the caller's duty.
  *  - A step is the signed distance in bytes from one row to the next, whatever the sample type.
- *  - It touches only the memory that its comment names. Buffers need no padding and no vector alignment.
+ *  - It touches only the memory that its comment names. Buffers need no padding, and no alignment beyond that
+ *    of their elements.
  *  - Sources and destinations do not overlap.
  *  - It keeps no state, so any number of threads may call it on separate data. The library needs no initialisation.
  *
