@@ -26,7 +26,7 @@ public:
 
     ZYN_INLINE ExpGolombReader(const uint32_t* word, int32_t offset) : words_(word, offset) { fetch(offset + 1); }
 
-    ZYN_INLINE void save(const uint32_t** word, int32_t* offset) {
+    ZYN_INLINE void save(uint32_t** word, int32_t* offset) {
         words_.giveBack(held_);
         words_.save(word, offset);
     }
@@ -117,8 +117,7 @@ struct PendingLevel {
 };
 
 template <const auto& Contexts, int EscapeOrder>
-ZYN_INLINE ZynStatus decodeBlock(const uint32_t** word, int32_t* offset, int32_t* count, int16_t* block,
-                                 int32_t scanType) {
+ZYN_INLINE ZynStatus decodeBlock(uint32_t** word, int32_t* offset, int32_t* count, int16_t* block, int32_t scanType) {
     if (anyNull(word) || anyNull(*word, offset, count, block)) return zynStatusNullPointer;
     ExpGolombReader bits(*word, *offset & 31);
     PendingLevel pending[64];
@@ -163,17 +162,17 @@ ZYN_INLINE ZynStatus decodeBlock(const uint32_t** word, int32_t* offset, int32_t
 
 using namespace zyn::avs;
 
-ZynStatus zyniDecodeLumaBlockIntra_AVS_1u16s(const uint32_t** ppBitStream, int32_t* pBitOffset, int32_t* pNumCoeff,
+ZynStatus zyniDecodeLumaBlockIntra_AVS_1u16s(uint32_t** ppBitStream, int32_t* pBitOffset, int32_t* pNumCoeff,
                                              int16_t* pDstCoeffs, ZynAVSScanType scanType) {
     return decodeBlock<kIntraContexts, 1>(ppBitStream, pBitOffset, pNumCoeff, pDstCoeffs, scanType);
 }
 
-ZynStatus zyniDecodeLumaBlockInter_AVS_1u16s(const uint32_t** ppBitStream, int32_t* pBitOffset, int32_t* pNumCoeff,
+ZynStatus zyniDecodeLumaBlockInter_AVS_1u16s(uint32_t** ppBitStream, int32_t* pBitOffset, int32_t* pNumCoeff,
                                              int16_t* pDstCoeffs, ZynAVSScanType scanType) {
     return decodeBlock<kInterContexts, 0>(ppBitStream, pBitOffset, pNumCoeff, pDstCoeffs, scanType);
 }
 
-ZynStatus zyniDecodeChromaBlock_AVS_1u16s(const uint32_t** ppBitStream, int32_t* pBitOffset, int32_t* pNumCoeff,
+ZynStatus zyniDecodeChromaBlock_AVS_1u16s(uint32_t** ppBitStream, int32_t* pBitOffset, int32_t* pNumCoeff,
                                           int16_t* pDstCoeffs, ZynAVSScanType scanType) {
     return decodeBlock<kChromaContexts, 0>(ppBitStream, pBitOffset, pNumCoeff, pDstCoeffs, scanType);
 }

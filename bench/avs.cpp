@@ -10,7 +10,7 @@ void addDecodingRows() {
         // Random bits decode to blocks of all kinds.
         const Picture<uint32_t> stream(256, 1, Shape::noise, 0, UINT32_MAX);
         row("avs/decode " + name, [=, start = 0]() mutable {
-            const uint32_t* word = stream.data(start++ % 64);
+            uint32_t* word = stream.data(start++ % 64);
             int32_t offset = 31, count = 0;
             int16_t block[64];
             return decode(&word, &offset, &count, block, zynAVSScanZigzag);

@@ -7,8 +7,8 @@ constexpr int kQP = 28;
 
 void addEntropyRows() {
     row("h264/Exp-Golomb code", [] {
-        static constexpr uint32_t kStream[] = {0x0A800000, 0};
-        const uint32_t* word = kStream;
+        static uint32_t stream[] = {0x0A800000, 0};
+        uint32_t* word = stream;
         int32_t offset = 31, value = 0;
         return zyniDecodeExpGolombOne_H264_1u32s(&word, &offset, &value, 1);
     });
@@ -20,8 +20,8 @@ void addEntropyRows() {
     static const ZynVlcTable *tokens[] = {kToken, kToken, kToken}, *runs[] = {nullptr, kRun, kRun, kRun};
     static const ZynVlcTable* zeros[] = {nullptr, nullptr, nullptr, nullptr, nullptr, kZeros};
     row("h264/CAVLC read 4x4", [] {
-        static constexpr uint32_t kStream[] = {0b0'011'1'0010'1'0'1'1'0u << 18, 0};
-        const uint32_t* word = kStream;
+        static uint32_t stream[] = {0b0'011'1'0010'1'0'1'1'0u << 18, 0};
+        uint32_t* word = stream;
         int32_t offset = 31;
         int16_t count = 0, block[16], *cursor = block;
         return zyniDecodeCAVLCCoeffs_H264_1u16s(&word, &offset, &count, &cursor, 0, 16, tokens, zeros, runs, kScan);

@@ -105,8 +105,8 @@ void addBlockCoders() {
     const Coefficients weights = coefficients(64, 16, 40), block = coefficients(64, 0, 0);
     for (const auto& [name, decode] : {std::pair{"mpeg2/decode MPEG-1 block", &zyniReconstructDCTBlock_MPEG1_32s},
                                        {"mpeg2/decode MPEG-2 block", &zyniReconstructDCTBlock_MPEG2_32s}}) {
-        row(name, [=, decode = decode] {
-            const uint32_t* word = words.data();
+        row(name, [=, decode = decode]() mutable {
+            uint32_t* word = words.data();
             int32_t offset = 31, last = 0;
             return decode(&word, &offset, table.get(), table.get(), test::kZigzag.data(), 8, weights.data(),
                           block.data(), &last);

@@ -22,7 +22,7 @@ void coderRows(const std::string& name, Encode encode, Decode decode, Reconstruc
     };
     const auto reading = [=](auto read, auto... modes) {
         return [=, block = Block{}]() mutable {
-            const uint8_t* byte = stream->data();
+            uint8_t* byte = stream->data();
             int32_t bit = 0, last = 0;
             return read(&byte, &bit, block.data(), &last, modes...);
         };
@@ -43,7 +43,7 @@ void dcRows() {
     write();
     row("mpeg4/encode DC differential", write);
     row("mpeg4/decode DC differential", [=] {
-        const uint8_t* byte = stream->data();
+        uint8_t* byte = stream->data();
         int32_t bit = 0;
         int16_t dc = 0;
         return zyniDecodeDCIntra_MPEG4_1u16s(&byte, &bit, &dc, zynBlockLuma);

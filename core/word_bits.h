@@ -15,8 +15,10 @@ public:
     // `offset` is the index 31..0 of the next bit in *word.
     ZYN_INLINE WordBitReader(const uint32_t* word, int32_t offset) : words_(word), position_(31 - ptrdiff_t{offset}) {}
 
-    ZYN_INLINE void save(const uint32_t** word, int32_t* offset) const {
-        *word = current();
+    // Callers may hold their cursor as a pointer to const words or not; either way the stream is only read.
+    template <class Word>
+    ZYN_INLINE void save(Word** word, int32_t* offset) const {
+        *word = const_cast<Word*>(current());
         *offset = int32_t(31 - used());
     }
 

@@ -46,7 +46,7 @@ public:
         storeBlock(block, Vectors<8>{});
     }
 
-    ZYN_INLINE void saveCursor(const uint32_t** word, int32_t* offset) const { bits_.save(word, offset); }
+    ZYN_INLINE void saveCursor(uint32_t** word, int32_t* offset) const { bits_.save(word, offset); }
 
     // The steps below return false at a code error.
 
@@ -164,9 +164,9 @@ private:
 };
 
 template <Standard Syntax>
-ZYN_INLINE ZynStatus decodeIntra(const uint32_t** word, int32_t* offset, const ZynVlcTable* dcSizes,
-                                 const ZynVlcTable* pairs, Quantiser quantiser, int16_t* predictor, int32_t dcShift,
-                                 int16_t* block, int32_t* lastIndex) {
+ZYN_INLINE ZynStatus decodeIntra(uint32_t** word, int32_t* offset, const ZynVlcTable* dcSizes, const ZynVlcTable* pairs,
+                                 Quantiser quantiser, int16_t* predictor, int32_t dcShift, int16_t* block,
+                                 int32_t* lastIndex) {
     if (anyNull(word, offset, dcSizes, pairs, quantiser.scan, quantiser.weights, predictor, block, lastIndex) ||
         anyNull(*word))
         return zynStatusNullPointer;
@@ -177,7 +177,7 @@ ZYN_INLINE ZynStatus decodeIntra(const uint32_t** word, int32_t* offset, const Z
 }
 
 template <Standard Syntax>
-ZYN_INLINE ZynStatus decodeNonIntra(const uint32_t** word, int32_t* offset, const ZynVlcTable* firstPairs,
+ZYN_INLINE ZynStatus decodeNonIntra(uint32_t** word, int32_t* offset, const ZynVlcTable* firstPairs,
                                     const ZynVlcTable* pairs, Quantiser quantiser, int16_t* block, int32_t* lastIndex) {
     if (anyNull(word, offset, firstPairs, pairs, quantiser.scan, quantiser.weights, block, lastIndex) || anyNull(*word))
         return zynStatusNullPointer;
@@ -192,7 +192,7 @@ ZYN_INLINE ZynStatus decodeNonIntra(const uint32_t** word, int32_t* offset, cons
 
 using namespace zyn::mpeg2;
 
-ZynStatus zyniReconstructDCTBlockIntra_MPEG1_32s(const uint32_t** ppBitStream, int32_t* pOffset,
+ZynStatus zyniReconstructDCTBlockIntra_MPEG1_32s(uint32_t** ppBitStream, int32_t* pOffset,
                                                  const ZynVlcTable* pDcSizeTable, const ZynVlcTable* pCoeffTable,
                                                  const int32_t* pScan, int32_t QP, const int16_t* pWeights,
                                                  int16_t* pDcPredictor, int16_t* pBlock, int32_t* pLastIndex) {
@@ -201,7 +201,7 @@ ZynStatus zyniReconstructDCTBlockIntra_MPEG1_32s(const uint32_t** ppBitStream, i
                                         pDcPredictor, kDcShift, pBlock, pLastIndex);
 }
 
-ZynStatus zyniReconstructDCTBlockIntra_MPEG2_32s(const uint32_t** ppBitStream, int32_t* pOffset,
+ZynStatus zyniReconstructDCTBlockIntra_MPEG2_32s(uint32_t** ppBitStream, int32_t* pOffset,
                                                  const ZynVlcTable* pDcSizeTable, const ZynVlcTable* pCoeffTable,
                                                  const int32_t* pScan, int32_t QP, const int16_t* pWeights,
                                                  int16_t* pDcPredictor, int32_t dcShift, int16_t* pBlock,
@@ -210,7 +210,7 @@ ZynStatus zyniReconstructDCTBlockIntra_MPEG2_32s(const uint32_t** ppBitStream, i
                                         pDcPredictor, dcShift, pBlock, pLastIndex);
 }
 
-ZynStatus zyniReconstructDCTBlock_MPEG1_32s(const uint32_t** ppBitStream, int32_t* pOffset,
+ZynStatus zyniReconstructDCTBlock_MPEG1_32s(uint32_t** ppBitStream, int32_t* pOffset,
                                             const ZynVlcTable* pFirstCoeffTable, const ZynVlcTable* pCoeffTable,
                                             const int32_t* pScan, int32_t QP, const int16_t* pWeights, int16_t* pBlock,
                                             int32_t* pLastIndex) {
@@ -218,7 +218,7 @@ ZynStatus zyniReconstructDCTBlock_MPEG1_32s(const uint32_t** ppBitStream, int32_
                                            pBlock, pLastIndex);
 }
 
-ZynStatus zyniReconstructDCTBlock_MPEG2_32s(const uint32_t** ppBitStream, int32_t* pOffset,
+ZynStatus zyniReconstructDCTBlock_MPEG2_32s(uint32_t** ppBitStream, int32_t* pOffset,
                                             const ZynVlcTable* pFirstCoeffTable, const ZynVlcTable* pCoeffTable,
                                             const int32_t* pScan, int32_t QP, const int16_t* pWeights, int16_t* pBlock,
                                             int32_t* pLastIndex) {

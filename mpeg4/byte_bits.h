@@ -7,12 +7,12 @@
 namespace zyn::mpeg4 {
 
 // The caller's two variables: the byte that holds the next bit, and the number of its bits that come before it.
-template <class Byte>
+// Readers and writers take the same cursor, so that a codec keeps one for both; readers never write through it.
 struct ZynByteBitCursor {
-    Byte** byte;
+    uint8_t** byte;
     int32_t* bit;
 
-    ZYN_INLINE ZynByteBitCursor(Byte** ppBitStream, int32_t* pBitPos) : byte(ppBitStream), bit(pBitPos) {}
+    ZYN_INLINE ZynByteBitCursor(uint8_t** ppBitStream, int32_t* pBitPos) : byte(ppBitStream), bit(pBitPos) {}
 
     // The checks that every coder begins with.
     template <class... Pointers>
@@ -21,8 +21,8 @@ struct ZynByteBitCursor {
         return outside(*bit, 0, 7) ? zynStatusBitOffsetError : zynStatusOk;
     }
 };
-using ReadCursor = ZynByteBitCursor<const uint8_t>;
-using WriteCursor = ZynByteBitCursor<uint8_t>;
+using ReadCursor = ZynByteBitCursor;
+using WriteCursor = ZynByteBitCursor;
 
 // No view of the stream reaches further than four bytes from the one that holds the cursor's bit.
 class ByteBitReader {
@@ -33,7 +33,7 @@ public:
         : cursor_(cursor), bytes_(*cursor.byte), position_(*cursor.bit) {}
 
     ZYN_INLINE void save() const {
-        *cursor_.byte = current();
+        *cursor_.byte = const_cast<uint8_t*>(current());
         *cursor_.bit = used();
     }
 

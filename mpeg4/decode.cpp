@@ -88,7 +88,7 @@ ZynStatus ownDecodeCoeffsRVLCBack_MPEG4_1u16s(ReadCursor cursor, int16_t* block,
 
 using namespace zyn::mpeg4;
 
-ZynStatus zyniDecodeCoeffsInter_MPEG4_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
+ZynStatus zyniDecodeCoeffsInter_MPEG4_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                             int32_t* pLastIndex, int32_t rvlcFlag, ZynScanOrder scan) {
     const ReadCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pCoef, pLastIndex)) return status;
@@ -97,7 +97,7 @@ ZynStatus zyniDecodeCoeffsInter_MPEG4_1u16s(const uint8_t** ppBitStream, int32_t
                     : ownDecodeCoeffs_MPEG4_1u16s<ownTcoefInter_MPEG4>(cursor, pCoef, pLastIndex, kBeforeDc, order);
 }
 
-ZynStatus zyniDecodeCoeffsIntra_MPEG4_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
+ZynStatus zyniDecodeCoeffsIntra_MPEG4_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                             int32_t* pLastIndex, int32_t rvlcFlag, int32_t skipDCFlag,
                                             ZynScanOrder scan) {
     const ReadCursor cursor(ppBitStream, pBitPos);
@@ -108,14 +108,14 @@ ZynStatus zyniDecodeCoeffsIntra_MPEG4_1u16s(const uint8_t** ppBitStream, int32_t
                     : ownDecodeCoeffs_MPEG4_1u16s<ownTcoefIntra_MPEG4>(cursor, pCoef, pLastIndex, start, order);
 }
 
-ZynStatus zyniDecodeCoeffsInterRVLCBack_MPEG4_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
+ZynStatus zyniDecodeCoeffsInterRVLCBack_MPEG4_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                                     int32_t* pLastIndex) {
     const ReadCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pCoef, pLastIndex)) return status;
     return ownDecodeCoeffsRVLCBack_MPEG4_1u16s<ownRvlcInter_MPEG4>(cursor, pCoef, pLastIndex, kBeforeDc);
 }
 
-ZynStatus zyniDecodeCoeffsIntraRVLCBack_MPEG4_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
+ZynStatus zyniDecodeCoeffsIntraRVLCBack_MPEG4_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                                     int32_t* pLastIndex, int32_t skipDCFlag) {
     const ReadCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pCoef, pLastIndex)) return status;
@@ -123,16 +123,15 @@ ZynStatus zyniDecodeCoeffsIntraRVLCBack_MPEG4_1u16s(const uint8_t** ppBitStream,
                                                                    skipDCFlag ? kAfterDc : kBeforeDc);
 }
 
-ZynStatus zyniDecodeCoeffsInter_H263_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
-                                           int32_t* pLastIndex, int32_t modQuantFlag, ZynScanOrder scan) {
+ZynStatus zyniDecodeCoeffsInter_H263_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef, int32_t* pLastIndex,
+                                           int32_t modQuantFlag, ZynScanOrder scan) {
     const ReadCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pCoef, pLastIndex)) return status;
     return ownDecodeCoeffs_H263_1u16s<ownTcoefInter_MPEG4>(cursor, pCoef, pLastIndex, kBeforeDc, scan, modQuantFlag);
 }
 
-ZynStatus zyniDecodeCoeffsIntra_H263_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
-                                           int32_t* pLastIndex, int32_t advIntraFlag, int32_t modQuantFlag,
-                                           ZynScanOrder scan) {
+ZynStatus zyniDecodeCoeffsIntra_H263_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef, int32_t* pLastIndex,
+                                           int32_t advIntraFlag, int32_t modQuantFlag, ZynScanOrder scan) {
     const ReadCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pCoef, pLastIndex)) return status;
     if (advIntraFlag)
@@ -141,15 +140,15 @@ ZynStatus zyniDecodeCoeffsIntra_H263_1u16s(const uint8_t** ppBitStream, int32_t*
     return ownDecodeCoeffs_H263_1u16s<ownTcoefInter_MPEG4>(cursor, pCoef, pLastIndex, kAfterDc, scan, modQuantFlag);
 }
 
-ZynStatus zyniDecodeCoeffsInter_H261_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
-                                           int32_t* pLastIndex, ZynScanOrder scan) {
+ZynStatus zyniDecodeCoeffsInter_H261_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef, int32_t* pLastIndex,
+                                           ZynScanOrder scan) {
     const ReadCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pCoef, pLastIndex)) return status;
     return ownDecodeCoeffs_H261_1u16s(cursor, pCoef, pLastIndex, kBeforeDc, scan);
 }
 
-ZynStatus zyniDecodeCoeffsIntra_H261_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
-                                           int32_t* pLastIndex, ZynScanOrder scan) {
+ZynStatus zyniDecodeCoeffsIntra_H261_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef, int32_t* pLastIndex,
+                                           ZynScanOrder scan) {
     const ReadCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pCoef, pLastIndex)) return status;
     ByteBitReader reader(cursor);

@@ -83,8 +83,7 @@ ZYN_INLINE Field differentialField(int dc, const SizeCodes& codes) {
 using namespace zyn;
 using namespace zyn::mpeg4;
 
-ZynStatus zyniDecodeDCIntra_MPEG4_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pDC,
-                                        ZynBlockType blockType) {
+ZynStatus zyniDecodeDCIntra_MPEG4_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pDC, ZynBlockType blockType) {
     const ReadCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pDC)) return status;
     return readDifferential(ByteBitReader(cursor), pDC, kSizeLookups[blockType != zynBlockLuma]);
@@ -102,7 +101,7 @@ ZynStatus zyniEncodeDCIntra_MPEG4_16s1u(int16_t dc, uint8_t** ppBitStream, int32
     return zynStatusOk;
 }
 
-ZynStatus zyniDecodeDCIntra_H263_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pDC) {
+ZynStatus zyniDecodeDCIntra_H263_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pDC) {
     const ReadCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pDC)) return status;
     ByteBitReader reader(cursor);

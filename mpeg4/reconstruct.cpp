@@ -79,7 +79,7 @@ ZYN_INLINE ZynStatus ownReconstructCoeffsInter_MPEG4_1u16s(ReadCursor cursor, in
 using namespace zyn;
 using namespace zyn::mpeg4;
 
-ZynStatus zyniReconstructCoeffsInter_H261_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
+ZynStatus zyniReconstructCoeffsInter_H261_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                                 int32_t* pLastIndex, int32_t QP) {
     const ReadCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pCoef, pLastIndex)) return status;
@@ -89,7 +89,7 @@ ZynStatus zyniReconstructCoeffsInter_H261_1u16s(const uint8_t** ppBitStream, int
                               kLargestCoefficient_H263);
 }
 
-ZynStatus zyniReconstructCoeffsIntra_H261_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
+ZynStatus zyniReconstructCoeffsIntra_H261_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                                 int32_t* pLastIndex, int32_t QP) {
     const ReadCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pCoef, pLastIndex)) return status;
@@ -103,7 +103,7 @@ ZynStatus zyniReconstructCoeffsIntra_H261_1u16s(const uint8_t** ppBitStream, int
                               kLargestCoefficient_H263);
 }
 
-ZynStatus zyniReconstructCoeffsInter_H263_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
+ZynStatus zyniReconstructCoeffsInter_H263_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                                 int32_t* pLastIndex, int32_t QP, int32_t modQuantFlag) {
     const ReadCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pCoef, pLastIndex)) return status;
@@ -112,7 +112,7 @@ ZynStatus zyniReconstructCoeffsInter_H263_1u16s(const uint8_t** ppBitStream, int
                         : ownReconstructCoeffs_H263_1u16s(cursor, pCoef, pLastIndex, kBeforeDc, QP);
 }
 
-ZynStatus zyniReconstructCoeffsIntra_H263_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
+ZynStatus zyniReconstructCoeffsIntra_H263_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                                 int32_t* pLastIndex, int32_t codedFlag, int32_t QP,
                                                 int32_t advIntraFlag, ZynScanOrder scan, int32_t modQuantFlag) {
     const ReadCursor cursor(ppBitStream, pBitPos);
@@ -137,7 +137,7 @@ ZynStatus zyniReconstructCoeffsIntra_H263_1u16s(const uint8_t** ppBitStream, int
     return status;
 }
 
-ZynStatus zyniReconstructCoeffsInter_MPEG4_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
+ZynStatus zyniReconstructCoeffsInter_MPEG4_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                                  int32_t* pLastIndex, int32_t rvlcFlag, ZynScanOrder scan,
                                                  const uint8_t* pSpec, int32_t QP) {
     const ZynScanOrder order = kInterScans(scan);

@@ -88,7 +88,7 @@ ZYN_INLINE bool ownDecodeCAVLCLevels_H264(WordBitReader& bits, CoeffToken token,
 // The arguments that all decoders share.
 template <class Coeff>
 struct BlockDecoder {
-    const uint32_t** word;
+    uint32_t** word;
     int32_t* offset;
     int16_t* totalCoeff;
     Coeff** buffer;
@@ -197,7 +197,7 @@ ZYN_INLINE ZynStatus decodeChromaDcWithShortcut(BlockDecoder<int16_t> decoder, c
 
 using namespace zyn::h264;
 
-ZynStatus zyniDecodeCAVLCCoeffs_H264_1u16s(const uint32_t** ppBitStream, int32_t* pOffset, int16_t* pNumCoeff,
+ZynStatus zyniDecodeCAVLCCoeffs_H264_1u16s(uint32_t** ppBitStream, int32_t* pOffset, int16_t* pNumCoeff,
                                            int16_t** ppCoeffs, int32_t nC, int16_t maxNumCoeff,
                                            const ZynVlcTable** ppTblCoeffToken, const ZynVlcTable** ppTblTotalZeros,
                                            const ZynVlcTable** ppTblRunBefore, const int32_t* pScan) {
@@ -205,7 +205,7 @@ ZynStatus zyniDecodeCAVLCCoeffs_H264_1u16s(const uint32_t** ppBitStream, int32_t
                               maxNumCoeff, ppTblCoeffToken, pScan);
 }
 
-ZynStatus zyniDecodeCAVLCCoeffs_H264_1u32s(const uint32_t** ppBitStream, int32_t* pOffset, int16_t* pNumCoeff,
+ZynStatus zyniDecodeCAVLCCoeffs_H264_1u32s(uint32_t** ppBitStream, int32_t* pOffset, int16_t* pNumCoeff,
                                            int32_t** ppCoeffs, int32_t nC, int16_t maxNumCoeff,
                                            const ZynVlcTable** ppTblCoeffToken, const ZynVlcTable** ppTblTotalZeros,
                                            const ZynVlcTable** ppTblRunBefore, const int32_t* pScan) {
@@ -213,7 +213,7 @@ ZynStatus zyniDecodeCAVLCCoeffs_H264_1u32s(const uint32_t** ppBitStream, int32_t
                               maxNumCoeff, ppTblCoeffToken, pScan);
 }
 
-ZynStatus zyniDecodeCAVLCChromaDcCoeffs_H264_1u16s(const uint32_t** ppBitStream, int32_t* pOffset, int16_t* pNumCoeff,
+ZynStatus zyniDecodeCAVLCChromaDcCoeffs_H264_1u16s(uint32_t** ppBitStream, int32_t* pOffset, int16_t* pNumCoeff,
                                                    int16_t** ppCoeffs, const ZynVlcTable* pTblCoeffToken,
                                                    const ZynVlcTable** ppTblTotalZeros,
                                                    const ZynVlcTable** ppTblRunBefore) {
@@ -221,7 +221,7 @@ ZynStatus zyniDecodeCAVLCChromaDcCoeffs_H264_1u16s(const uint32_t** ppBitStream,
                                       pTblCoeffToken);
 }
 
-ZynStatus zyniDecodeCAVLCChromaDcCoeffs_H264_1u32s(const uint32_t** ppBitStream, int32_t* pOffset, int16_t* pNumCoeff,
+ZynStatus zyniDecodeCAVLCChromaDcCoeffs_H264_1u32s(uint32_t** ppBitStream, int32_t* pOffset, int16_t* pNumCoeff,
                                                    int32_t** ppCoeffs, const ZynVlcTable* pTblCoeffToken,
                                                    const ZynVlcTable** ppTblTotalZeros,
                                                    const ZynVlcTable** ppTblRunBefore) {
@@ -229,18 +229,16 @@ ZynStatus zyniDecodeCAVLCChromaDcCoeffs_H264_1u32s(const uint32_t** ppBitStream,
                                    pTblCoeffToken, kChroma420DcScan);
 }
 
-ZynStatus zyniDecodeCAVLCChroma422DcCoeffs_H264_1u16s(const uint32_t** ppBitStream, int32_t* pOffset,
-                                                      int16_t* pNumCoeff, int16_t** ppCoeffs,
-                                                      const ZynVlcTable* pTblCoeffToken,
+ZynStatus zyniDecodeCAVLCChroma422DcCoeffs_H264_1u16s(uint32_t** ppBitStream, int32_t* pOffset, int16_t* pNumCoeff,
+                                                      int16_t** ppCoeffs, const ZynVlcTable* pTblCoeffToken,
                                                       const ZynVlcTable** ppTblTotalZeros,
                                                       const ZynVlcTable** ppTblRunBefore) {
     return decodeChromaDc<int16_t>({ppBitStream, pOffset, pNumCoeff, ppCoeffs, ppTblTotalZeros, ppTblRunBefore},
                                    pTblCoeffToken, ownH264Chroma422DcScan);
 }
 
-ZynStatus zyniDecodeCAVLCChroma422DcCoeffs_H264_1u32s(const uint32_t** ppBitStream, int32_t* pOffset,
-                                                      int16_t* pNumCoeff, int32_t** ppCoeffs,
-                                                      const ZynVlcTable* pTblCoeffToken,
+ZynStatus zyniDecodeCAVLCChroma422DcCoeffs_H264_1u32s(uint32_t** ppBitStream, int32_t* pOffset, int16_t* pNumCoeff,
+                                                      int32_t** ppCoeffs, const ZynVlcTable* pTblCoeffToken,
                                                       const ZynVlcTable** ppTblTotalZeros,
                                                       const ZynVlcTable** ppTblRunBefore) {
     return decodeChromaDc<int32_t>({ppBitStream, pOffset, pNumCoeff, ppCoeffs, ppTblTotalZeros, ppTblRunBefore},

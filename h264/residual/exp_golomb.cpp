@@ -8,7 +8,7 @@ namespace zyn::h264 {
 namespace {
 
 template <class Value>
-ZYN_INLINE ZynStatus decodeExpGolomb(const uint32_t** word, int32_t* offset, Value* result, bool isSigned) {
+ZYN_INLINE ZynStatus decodeExpGolomb(uint32_t** word, int32_t* offset, Value* result, bool isSigned) {
     if (anyNull(word, offset, result) || anyNull(*word)) return zynStatusNullPointer;
     if (outside(*offset, 0, 31)) return zynStatusBadArgument;
     WordBitReader bits(*word, *offset);
@@ -31,12 +31,10 @@ ZYN_INLINE ZynStatus decodeExpGolomb(const uint32_t** word, int32_t* offset, Val
 
 using namespace zyn::h264;
 
-ZynStatus zyniDecodeExpGolombOne_H264_1u16s(const uint32_t** ppBitStream, int32_t* pOffset, int16_t* pDst,
-                                            uint8_t isSigned) {
+ZynStatus zyniDecodeExpGolombOne_H264_1u16s(uint32_t** ppBitStream, int32_t* pOffset, int16_t* pDst, uint8_t isSigned) {
     return decodeExpGolomb(ppBitStream, pOffset, pDst, isSigned != 0);
 }
 
-ZynStatus zyniDecodeExpGolombOne_H264_1u32s(const uint32_t** ppBitStream, int32_t* pOffset, int32_t* pDst,
-                                            int32_t isSigned) {
+ZynStatus zyniDecodeExpGolombOne_H264_1u32s(uint32_t** ppBitStream, int32_t* pOffset, int32_t* pDst, int32_t isSigned) {
     return decodeExpGolomb(ppBitStream, pOffset, pDst, isSigned != 0);
 }

@@ -26,11 +26,11 @@ enum { zynAVSScanZigzag = 0, zynAVSScanField = 1 };
  *  @retval zynStatusNullPointer  a pointer or *ppBitStream is null.
  *  @retval zynStatusCodeError    an Exp-Golomb code has so many leading zeros that over 32 bits would follow them; the
  *                                cursor, the block and the count are unchanged. */
-ZYN_API ZynStatus zyniDecodeLumaBlockIntra_AVS_1u16s(const uint32_t** ppBitStream, int32_t* pBitOffset,
-                                                     int32_t* pNumCoeff, int16_t* pDstCoeffs, ZynAVSScanType scanType);
-ZYN_API ZynStatus zyniDecodeLumaBlockInter_AVS_1u16s(const uint32_t** ppBitStream, int32_t* pBitOffset,
-                                                     int32_t* pNumCoeff, int16_t* pDstCoeffs, ZynAVSScanType scanType);
-ZYN_API ZynStatus zyniDecodeChromaBlock_AVS_1u16s(const uint32_t** ppBitStream, int32_t* pBitOffset, int32_t* pNumCoeff,
+ZYN_API ZynStatus zyniDecodeLumaBlockIntra_AVS_1u16s(uint32_t** ppBitStream, int32_t* pBitOffset, int32_t* pNumCoeff,
+                                                     int16_t* pDstCoeffs, ZynAVSScanType scanType);
+ZYN_API ZynStatus zyniDecodeLumaBlockInter_AVS_1u16s(uint32_t** ppBitStream, int32_t* pBitOffset, int32_t* pNumCoeff,
+                                                     int16_t* pDstCoeffs, ZynAVSScanType scanType);
+ZYN_API ZynStatus zyniDecodeChromaBlock_AVS_1u16s(uint32_t** ppBitStream, int32_t* pBitOffset, int32_t* pNumCoeff,
                                                   int16_t* pDstCoeffs, ZynAVSScanType scanType);
 
 /** The samples next to a macroblock that may NOT be used, and are not read. Other bits are ignored. There is no flag

@@ -30,7 +30,9 @@ ZYN_API const ZynLibraryVersion* zynvcGetLibVersion(void);
  * advanced in place: `ppBitStream`, the address of the pointer to the current word, and `pOffset`.
  *  - Readers: *pOffset is the index 31..0 of the next bit; a stream starts at 31. No length is passed and lookups read
  *    ahead, so one readable word must follow the word that holds the last bit of the last code. With the
- *    standards' tables, no data takes one call beyond the 640 bytes that begin with the current word.
+ *    standards' tables, no data takes one call beyond the 640 bytes that begin with the current word. Readers never
+ *    write to the stream. The codecs' readers take a `uint32_t**`, as the writers do, so that one cursor serves both;
+ *    the two generic decoders below take a `const uint32_t**`.
  *  - Writers: *pOffset is the number 32..1 of free bits in the word; a stream starts at 32. Bits are ORed in, so the
  *    buffer must be zero from the cursor on. */
 

@@ -39,21 +39,21 @@ extern "C" {
  *                                before, without mismatch control, and *pLastIndex is unchanged. The cursor is not
  *                                restored: it stands after the last code, or one bit before the end of a lookup that
  *                                found none (at its end for an MPEG-1 DC size). */
-ZYN_API ZynStatus zyniReconstructDCTBlockIntra_MPEG1_32s(const uint32_t** ppBitStream, int32_t* pOffset,
+ZYN_API ZynStatus zyniReconstructDCTBlockIntra_MPEG1_32s(uint32_t** ppBitStream, int32_t* pOffset,
                                                          const ZynVlcTable* pDcSizeTable,
                                                          const ZynVlcTable* pCoeffTable, const int32_t* pScan,
                                                          int32_t QP, const int16_t* pWeights, int16_t* pDcPredictor,
                                                          int16_t* pBlock, int32_t* pLastIndex);
-ZYN_API ZynStatus zyniReconstructDCTBlockIntra_MPEG2_32s(const uint32_t** ppBitStream, int32_t* pOffset,
+ZYN_API ZynStatus zyniReconstructDCTBlockIntra_MPEG2_32s(uint32_t** ppBitStream, int32_t* pOffset,
                                                          const ZynVlcTable* pDcSizeTable,
                                                          const ZynVlcTable* pCoeffTable, const int32_t* pScan,
                                                          int32_t QP, const int16_t* pWeights, int16_t* pDcPredictor,
                                                          int32_t dcShift, int16_t* pBlock, int32_t* pLastIndex);
-ZYN_API ZynStatus zyniReconstructDCTBlock_MPEG1_32s(const uint32_t** ppBitStream, int32_t* pOffset,
+ZYN_API ZynStatus zyniReconstructDCTBlock_MPEG1_32s(uint32_t** ppBitStream, int32_t* pOffset,
                                                     const ZynVlcTable* pFirstCoeffTable, const ZynVlcTable* pCoeffTable,
                                                     const int32_t* pScan, int32_t QP, const int16_t* pWeights,
                                                     int16_t* pBlock, int32_t* pLastIndex);
-ZYN_API ZynStatus zyniReconstructDCTBlock_MPEG2_32s(const uint32_t** ppBitStream, int32_t* pOffset,
+ZYN_API ZynStatus zyniReconstructDCTBlock_MPEG2_32s(uint32_t** ppBitStream, int32_t* pOffset,
                                                     const ZynVlcTable* pFirstCoeffTable, const ZynVlcTable* pCoeffTable,
                                                     const int32_t* pScan, int32_t QP, const int16_t* pWeights,
                                                     int16_t* pBlock, int32_t* pLastIndex);

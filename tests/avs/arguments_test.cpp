@@ -7,7 +7,7 @@ TEST(AvsArguments, NullPointers) {
     Untouched memory;
     for (const auto decode :
          {zyniDecodeLumaBlockIntra_AVS_1u16s, zyniDecodeLumaBlockInter_AVS_1u16s, zyniDecodeChromaBlock_AVS_1u16s}) {
-        const uint32_t* noWord = nullptr;
+        uint32_t* noWord = nullptr;
         expectNullsRefused(decode);
         EXPECT_EQ(decode(&noWord, memory, memory, memory, 0), zynStatusNullPointer);
     }

@@ -41,7 +41,7 @@ TEST(VlcDecoding, ReturnsEveryCodeOfRandomSetsFromEveryBitOffset) {
 
         for (size_t i = 0; i < values.size(); ++i) {
             const std::string& digits = values[i].digits;
-            WordStream stream(BitString(digits + digits), int(i % 32));
+            WordStream<const uint32_t> stream(BitString(digits + digits), int(i % 32));
             int32_t value = 0;
             uint8_t run = 0;
             int16_t level = 0;
@@ -57,7 +57,7 @@ TEST(VlcDecoding, ReturnsEveryCodeOfRandomSetsFromEveryBitOffset) {
 
 TEST(VlcDecoding, UnknownBitsMoveOnlyTheValueDecodersCursor) {
     const Table table = buildTable(zyniHuffmanRunLevelTableInitAlloc_32s, codeList({2, 3}, {{"001", {5, -1}}}));
-    WordStream stream(BitString("00000"), 29);
+    WordStream<const uint32_t> stream(BitString("00000"), 29);
     Untouched outputs;
     EXPECT_EQ(zyniDecodeHuffmanPair_1u16s(&stream.word, &stream.offset, table.get(), outputs, outputs),
               zynStatusCodeError);

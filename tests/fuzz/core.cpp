@@ -55,11 +55,11 @@ void tryDecodeTable(Input& input) {
         return status;
     };
     for (const auto& [digits, meaning] : codes) {
-        const std::vector<uint32_t> words = {uint32_t(std::stoul(digits, nullptr, 2) << (32 - digits.size())), 0};
+        std::vector<uint32_t> words = {uint32_t(std::stoul(digits, nullptr, 2) << (32 - digits.size())), 0};
         const Decoded<int32_t> expected = {.values = meaning, .end = std::ssize(digits)};
-        require(decodeAt<WordCursor, int32_t>(words, 0, 1, read) == expected, "every listed code decodes");
+        require(decodeAt<CodeCursor, int32_t>(words, 0, 1, read) == expected, "every listed code decodes");
     }
-    decode<WordCursor, int32_t>(input, 1, read);
+    decode<CodeCursor, int32_t>(input, 1, read);
 }
 
 // Most of these lists lack some levels of a run, and are to be refused.

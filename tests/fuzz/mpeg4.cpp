@@ -35,7 +35,7 @@ Record anyQuantiser(Input& input, ZynStatus (*getSize)(int32_t*),
 // Calls a block decoder, with the arguments that follow pLastIndex.
 template <class Decoder, class... Options>
 auto blockReader(Decoder decoder, Options... options) {
-    return [=](const uint8_t** byte, int32_t* bit, Decoded<int16_t>& out) {
+    return [=](uint8_t** byte, int32_t* bit, Decoded<int16_t>& out) {
         const ZynStatus status = decoder(byte, bit, out.values.data(), &out.count, options...);
         require(status != zynStatusOk || (out.count >= 0 && out.count <= 63), "the last index lies in the block");
         return status;
@@ -53,7 +53,7 @@ void decodeBackwards(Input& input, Read read) {
     if (first.status != zynStatusOk) return;
 
     const ptrdiff_t dropped = first.end / 8 - ByteCursor::kLookAhead;
-    const std::vector<uint8_t> cut(stream.begin() + dropped, stream.end());
+    std::vector<uint8_t> cut(stream.begin() + dropped, stream.end());
     first.end -= 8 * dropped;
     require(decodeAt<ByteCursor, int16_t>(cut, start - 8 * dropped, 64, read) == first, "the look-behind is enough");
 }

@@ -16,15 +16,18 @@ namespace zyn::test {
 inline constexpr size_t kReach = 640;
 
 // A kind of bit cursor, with the units that a reader may touch after the one that holds the last bit it takes.
-template <class UnitType, int LookAhead>
+// `Held` is the type that the caller's pointer points to: the generic code decoders take const words.
+template <class UnitType, int LookAhead, class Held = UnitType>
 struct Cursor {
     using Unit = UnitType;
+    using Pointer = Held*;
     static constexpr int kBits = 8 * sizeof(Unit), kLookAhead = LookAhead;
 
     // From the number of bits that come before the cursor in its unit to the readers' argument, and back.
     static int32_t convert(int32_t bit) { return kBits == 32 ? 31 - bit : bit; }
 };
 using WordCursor = Cursor<uint32_t, 1>;
+using CodeCursor = Cursor<uint32_t, 1, const uint32_t>;
 using AvsCursor = Cursor<uint32_t, 0>;
 using ByteCursor = Cursor<uint8_t, 4>;
 
@@ -41,8 +44,8 @@ struct Decoded {
 
 // `read(ppBitStream, pOffset, out)` makes one call, which has room for `size` values.
 template <class Cursor, class Value, class Read>
-Decoded<Value> decodeAt(const std::vector<typename Cursor::Unit>& stream, ptrdiff_t start, size_t size, Read read) {
-    const auto* unit = stream.data() + start / Cursor::kBits;
+Decoded<Value> decodeAt(std::vector<typename Cursor::Unit>& stream, ptrdiff_t start, size_t size, Read read) {
+    typename Cursor::Pointer unit = stream.data() + start / Cursor::kBits;
     int32_t offset = Cursor::convert(int32_t(start % Cursor::kBits));
     Decoded<Value> out{std::vector<Value>(size)};
     out.status = read(&unit, &offset, out);
@@ -57,7 +60,7 @@ template <class Cursor, class Value, class Read>
 Decoded<Value> decode(Input& input, size_t size, Read read) {
     using Unit = typename Cursor::Unit;
     const int start = input.between(0, Cursor::kBits - 1);
-    const auto stream = input.values<Unit>(kReach / sizeof(Unit));
+    auto stream = input.values<Unit>(kReach / sizeof(Unit));
     const Decoded<Value> first = decodeAt<Cursor, Value>(stream, start, size, read);
     require(first.end >= start && first.end <= ptrdiff_t{8 * kReach}, "the cursor stays within reach");
     if (first.status != zynStatusOk) return first;

@@ -39,15 +39,14 @@ TEST(Mpeg2DvArguments, NullPointers) {
 
 TEST(Mpeg2DvArguments, NullWordPointers) {
     Untouched any;
-    const uint32_t* read = nullptr;
-    uint32_t* written = nullptr;
+    uint32_t* noWord = nullptr;
     for (const ZynStatus status : {
-             zyniReconstructDCTBlockIntra_MPEG1_32s(&read, any, any, any, any, 1, any, any, any, any),
-             zyniReconstructDCTBlockIntra_MPEG2_32s(&read, any, any, any, any, 1, any, any, 0, any, any),
-             zyniReconstructDCTBlock_MPEG1_32s(&read, any, any, any, any, 1, any, any, any),
-             zyniReconstructDCTBlock_MPEG2_32s(&read, any, any, any, any, 1, any, any, any),
-             zyniPutIntraBlock(&written, any, any, any, any, any, any, 2, 2, 1),
-             zyniPutNonIntraBlock(&written, any, any, any, any, 2, 2, 1),
+             zyniReconstructDCTBlockIntra_MPEG1_32s(&noWord, any, any, any, any, 1, any, any, any, any),
+             zyniReconstructDCTBlockIntra_MPEG2_32s(&noWord, any, any, any, any, 1, any, any, 0, any, any),
+             zyniReconstructDCTBlock_MPEG1_32s(&noWord, any, any, any, any, 1, any, any, any),
+             zyniReconstructDCTBlock_MPEG2_32s(&noWord, any, any, any, any, 1, any, any, any),
+             zyniPutIntraBlock(&noWord, any, any, any, any, any, any, 2, 2, 1),
+             zyniPutNonIntraBlock(&noWord, any, any, any, any, 2, 2, 1),
          })
         EXPECT_EQ(status, zynStatusNullPointer);
 }

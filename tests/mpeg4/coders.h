@@ -35,7 +35,7 @@ struct Decoded {
     }
 };
 
-using Decoder = std::function<ZynStatus(const uint8_t**, int32_t*, int16_t*, int32_t*)>;
+using Decoder = std::function<ZynStatus(uint8_t**, int32_t*, int16_t*, int32_t*)>;
 using Encoder = std::function<ZynStatus(uint8_t**, int32_t*)>;
 
 template <class Function, class... Modes>
@@ -45,7 +45,7 @@ Decoder decoder(Function function, Modes... modes) {
 
 inline Decoded decodeAt(const Decoder& decode, const Buffer<uint8_t>& stream, int start) {
     Buffer<int16_t> block(Block(64, kDirt));
-    const uint8_t* byte = stream.data() + start / 8;
+    uint8_t* byte = stream.data() + start / 8;
     int32_t bit = start % 8, lastIndex = kDirt;
     const ZynStatus status = decode(&byte, &bit, block.data(), &lastIndex);
     EXPECT_TRUE(bit >= 0 && bit <= 7);
@@ -80,7 +80,7 @@ struct Format {
     int first;  // the first position that is sent as an event
     int largestLevel;
     std::function<ZynStatus(const int16_t*, uint8_t**, int32_t*, int32_t count, ZynScanOrder)> write;
-    std::function<ZynStatus(const uint8_t**, int32_t*, int16_t*, int32_t*, ZynScanOrder)> read;
+    std::function<ZynStatus(uint8_t**, int32_t*, int16_t*, int32_t*, ZynScanOrder)> read;
 
     template <class Write, class Read, class... Flags>
     Format(std::string name, int first, int largestLevel, Write write, Read read, Flags... flags)

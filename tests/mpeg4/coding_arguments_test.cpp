@@ -8,15 +8,12 @@ template <class... Parameters>
 ZynStatus callCoder(ZynStatus (*coder)(Parameters...), int32_t bit, int32_t number, bool nullStream = false) {
     Untouched memory;
     uint8_t* const stream = nullStream ? nullptr : static_cast<uint8_t*>(memory);
-    uint8_t* written = stream;
-    const uint8_t* read = stream;
+    uint8_t* cursor = stream;
     int32_t counters[] = {bit, bit};  // the bit position and the last index, in either order
     int countersUsed = 0;
     const auto argument = [&]<class Parameter>(std::type_identity<Parameter>) -> Parameter {
         if constexpr (std::is_same_v<Parameter, uint8_t**>)
-            return &written;
-        else if constexpr (std::is_same_v<Parameter, const uint8_t**>)
-            return &read;
+            return &cursor;
         else if constexpr (std::is_same_v<Parameter, int32_t*>)
             return &counters[countersUsed++];
         else if constexpr (std::is_pointer_v<Parameter>)
@@ -25,7 +22,7 @@ ZynStatus callCoder(ZynStatus (*coder)(Parameters...), int32_t bit, int32_t numb
             return Parameter(number);
     };
     const ZynStatus status = std::apply(coder, std::tuple{argument(std::type_identity<Parameters>{})...});
-    EXPECT_TRUE(written == stream && read == stream && counters[0] == bit && counters[1] == bit);
+    EXPECT_TRUE(cursor == stream && counters[0] == bit && counters[1] == bit);
     return status;
 }
 
@@ -67,7 +64,7 @@ TEST(Mpeg4CodingArguments, Coders) {
 
     // The record's pointer is checked after the bit position.
     Untouched memory;
-    const uint8_t* byte = memory;
+    uint8_t* byte = memory;
     int32_t bit = 0;
     expectNullsRefused(zyniReconstructCoeffsInter_MPEG4_1u16s, {&byte, &bit, memory, memory, 0, 0, memory, 1});
     EXPECT_EQ(zyniReconstructCoeffsInter_MPEG4_1u16s(&byte, memory, memory, memory, 0, 0, nullptr, 1),

@@ -46,6 +46,8 @@ private:
 };
 
 // A reader's cursor over `bits`, which start `lead` bits into the buffer; `spare` words precede the guard page.
+// The generic code decoders take their cursor as a pointer to const words, the codecs' readers as a plain one.
+template <class Word = uint32_t>
 struct WordStream {
     explicit WordStream(const BitString& bits, int lead = 0, int spare = 1)
         : words(BitString(std::string(size_t(lead), '1') + bits.digits()).words(spare)),
@@ -56,7 +58,7 @@ struct WordStream {
     int consumed() const { return int(word - words.data()) * 32 + 31 - offset - start; }
 
     Buffer<uint32_t> words;
-    const uint32_t* word;
+    Word* word;
     int32_t offset;
     int start;
 };

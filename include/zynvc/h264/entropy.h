@@ -13,9 +13,9 @@ extern "C" {
  *  @retval zynStatusNullPointer  a pointer or *ppBitStream is null.
  *  @retval zynStatusBadArgument  *pOffset is outside 0..31.
  *  @retval zynStatusCodeError    32 zero bits come first; the cursor and *pDst are unchanged. */
-ZYN_API ZynStatus zyniDecodeExpGolombOne_H264_1u16s(const uint32_t** ppBitStream, int32_t* pOffset, int16_t* pDst,
+ZYN_API ZynStatus zyniDecodeExpGolombOne_H264_1u16s(uint32_t** ppBitStream, int32_t* pOffset, int16_t* pDst,
                                                     uint8_t isSigned);
-ZYN_API ZynStatus zyniDecodeExpGolombOne_H264_1u32s(const uint32_t** ppBitStream, int32_t* pOffset, int32_t* pDst,
+ZYN_API ZynStatus zyniDecodeExpGolombOne_H264_1u32s(uint32_t** ppBitStream, int32_t* pOffset, int32_t* pDst,
                                                     int32_t isSigned);
 
 /* The coefficient buffer (ZynH264CoeffBuffer)
@@ -50,12 +50,12 @@ ZYN_API ZynStatus zyniDecodeExpGolombOne_H264_1u32s(const uint32_t** ppBitStream
  *                                run_before is no code. The bit cursor has not moved.
  *  @retval zynStatusNullPointer  the total_zeros or run_before table that the block needs is null. The bit cursor is
  *                                not restored: it stands after the last code that was read. */
-ZYN_API ZynStatus zyniDecodeCAVLCCoeffs_H264_1u16s(const uint32_t** ppBitStream, int32_t* pOffset, int16_t* pNumCoeff,
+ZYN_API ZynStatus zyniDecodeCAVLCCoeffs_H264_1u16s(uint32_t** ppBitStream, int32_t* pOffset, int16_t* pNumCoeff,
                                                    int16_t** ppCoeffs, int32_t nC, int16_t maxNumCoeff,
                                                    const ZynVlcTable** ppTblCoeffToken,
                                                    const ZynVlcTable** ppTblTotalZeros,
                                                    const ZynVlcTable** ppTblRunBefore, const int32_t* pScan);
-ZYN_API ZynStatus zyniDecodeCAVLCCoeffs_H264_1u32s(const uint32_t** ppBitStream, int32_t* pOffset, int16_t* pNumCoeff,
+ZYN_API ZynStatus zyniDecodeCAVLCCoeffs_H264_1u32s(uint32_t** ppBitStream, int32_t* pOffset, int16_t* pNumCoeff,
                                                    int32_t** ppCoeffs, int32_t nC, int16_t maxNumCoeff,
                                                    const ZynVlcTable** ppTblCoeffToken,
                                                    const ZynVlcTable** ppTblTotalZeros,
@@ -65,22 +65,20 @@ ZYN_API ZynStatus zyniDecodeCAVLCCoeffs_H264_1u32s(const uint32_t** ppBitStream,
  *  nC = -2).
  *  The 16-bit 4:2:0 form knows the two commonest blocks by heart, the empty one and a single 1 or -1, and neither reads
  *  nor checks the tables for them. For the empty block it does not check ppCoeffs either. */
-ZYN_API ZynStatus zyniDecodeCAVLCChromaDcCoeffs_H264_1u16s(const uint32_t** ppBitStream, int32_t* pOffset,
-                                                           int16_t* pNumCoeff, int16_t** ppCoeffs,
-                                                           const ZynVlcTable* pTblCoeffToken,
+ZYN_API ZynStatus zyniDecodeCAVLCChromaDcCoeffs_H264_1u16s(uint32_t** ppBitStream, int32_t* pOffset, int16_t* pNumCoeff,
+                                                           int16_t** ppCoeffs, const ZynVlcTable* pTblCoeffToken,
                                                            const ZynVlcTable** ppTblTotalZeros,
                                                            const ZynVlcTable** ppTblRunBefore);
-ZYN_API ZynStatus zyniDecodeCAVLCChromaDcCoeffs_H264_1u32s(const uint32_t** ppBitStream, int32_t* pOffset,
-                                                           int16_t* pNumCoeff, int32_t** ppCoeffs,
-                                                           const ZynVlcTable* pTblCoeffToken,
+ZYN_API ZynStatus zyniDecodeCAVLCChromaDcCoeffs_H264_1u32s(uint32_t** ppBitStream, int32_t* pOffset, int16_t* pNumCoeff,
+                                                           int32_t** ppCoeffs, const ZynVlcTable* pTblCoeffToken,
                                                            const ZynVlcTable** ppTblTotalZeros,
                                                            const ZynVlcTable** ppTblRunBefore);
-ZYN_API ZynStatus zyniDecodeCAVLCChroma422DcCoeffs_H264_1u16s(const uint32_t** ppBitStream, int32_t* pOffset,
+ZYN_API ZynStatus zyniDecodeCAVLCChroma422DcCoeffs_H264_1u16s(uint32_t** ppBitStream, int32_t* pOffset,
                                                               int16_t* pNumCoeff, int16_t** ppCoeffs,
                                                               const ZynVlcTable* pTblCoeffToken,
                                                               const ZynVlcTable** ppTblTotalZeros,
                                                               const ZynVlcTable** ppTblRunBefore);
-ZYN_API ZynStatus zyniDecodeCAVLCChroma422DcCoeffs_H264_1u32s(const uint32_t** ppBitStream, int32_t* pOffset,
+ZYN_API ZynStatus zyniDecodeCAVLCChroma422DcCoeffs_H264_1u32s(uint32_t** ppBitStream, int32_t* pOffset,
                                                               int16_t* pNumCoeff, int32_t** ppCoeffs,
                                                               const ZynVlcTable* pTblCoeffToken,
                                                               const ZynVlcTable** ppTblTotalZeros,

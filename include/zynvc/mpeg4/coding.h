@@ -16,7 +16,8 @@ enum { zynBlockLuma = 0, zynBlockChroma = 1 };
  *
  * The coders below see a bitstream as bytes, the earliest bit of each the most significant. A position is two
  * arguments, advanced in place: `ppBitStream`, the address of the pointer to the byte that holds the next bit, and
- * `pBitPos`, the number 0..7 of that byte's bits that come before it. No length is passed.
+ * `pBitPos`, the number 0..7 of that byte's bits that come before it. No length is passed. Readers and writers take
+ * the same `uint8_t**`, so that one cursor serves both; readers never write to the stream.
  *  - Readers look up to 4 bytes beyond the byte that holds the last bit they take, so those must be readable. Hostile
  *    data can make a block run on for 65 codes of 33 bits. After zynStatusVlcError the cursor is where it was, unless
  *    the function says otherwise.
@@ -38,9 +39,9 @@ enum { zynBlockLuma = 0, zynBlockChroma = 1 };
 /** Decodes an MPEG-4 block from TCOEF codes or, with `rvlcFlag`, from reversible codes. `skipDCFlag` keeps pCoef[0] and
  *  starts at position 1. The inter form knows the zigzag and the alternate-vertical scan, the intra form all three; any
  *  other `scan` is no scan. After a run past position 63, *pLastIndex is the position reached, 64 or more. */
-ZYN_API ZynStatus zyniDecodeCoeffsInter_MPEG4_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
+ZYN_API ZynStatus zyniDecodeCoeffsInter_MPEG4_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                                     int32_t* pLastIndex, int32_t rvlcFlag, ZynScanOrder scan);
-ZYN_API ZynStatus zyniDecodeCoeffsIntra_MPEG4_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
+ZYN_API ZynStatus zyniDecodeCoeffsIntra_MPEG4_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                                     int32_t* pLastIndex, int32_t rvlcFlag, int32_t skipDCFlag,
                                                     ZynScanOrder scan);
 
@@ -50,36 +51,36 @@ ZYN_API ZynStatus zyniDecodeCoeffsIntra_MPEG4_1u16s(const uint8_t** ppBitStream,
  *  @retval zynStatusVlcError  a bad code, a first code that ends no block, or runs that do not fit. The levels read so
  *                             far lie counted back from position 63, and *pLastIndex is where the next would have gone,
  *                             which may be below 0. */
-ZYN_API ZynStatus zyniDecodeCoeffsInterRVLCBack_MPEG4_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos,
-                                                            int16_t* pCoef, int32_t* pLastIndex);
-ZYN_API ZynStatus zyniDecodeCoeffsIntraRVLCBack_MPEG4_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos,
-                                                            int16_t* pCoef, int32_t* pLastIndex, int32_t skipDCFlag);
+ZYN_API ZynStatus zyniDecodeCoeffsInterRVLCBack_MPEG4_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
+                                                            int32_t* pLastIndex);
+ZYN_API ZynStatus zyniDecodeCoeffsIntraRVLCBack_MPEG4_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
+                                                            int32_t* pLastIndex, int32_t skipDCFlag);
 
 /** Decodes an H.263 block. An intra block keeps pCoef[0] and starts at position 1, unless `advIntraFlag` selects the
  *  codes of Annex I, which include the DC. `modQuantFlag` allows the extended levels of Annex T. An unknown `scan` is
  *  no scan. */
-ZYN_API ZynStatus zyniDecodeCoeffsInter_H263_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
+ZYN_API ZynStatus zyniDecodeCoeffsInter_H263_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                                    int32_t* pLastIndex, int32_t modQuantFlag, ZynScanOrder scan);
-ZYN_API ZynStatus zyniDecodeCoeffsIntra_H263_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
+ZYN_API ZynStatus zyniDecodeCoeffsIntra_H263_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                                    int32_t* pLastIndex, int32_t advIntraFlag, int32_t modQuantFlag,
                                                    ZynScanOrder scan);
 
 /** Decodes an H.261 block and its end-of-block code. Any `scan` but zynScanNone is zigzag.
  *  The intra form reads INTRADC into pCoef[0] first. If that is bad, the block is untouched and *pLastIndex is -1; if a
  *  later code is, the cursor stays just after INTRADC. */
-ZYN_API ZynStatus zyniDecodeCoeffsInter_H261_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
+ZYN_API ZynStatus zyniDecodeCoeffsInter_H261_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                                    int32_t* pLastIndex, ZynScanOrder scan);
-ZYN_API ZynStatus zyniDecodeCoeffsIntra_H261_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
+ZYN_API ZynStatus zyniDecodeCoeffsIntra_H261_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                                    int32_t* pLastIndex, ZynScanOrder scan);
 
 /** Decodes an MPEG-4 DC differential. Any `blockType` but zynBlockLuma is chroma.
  *  @retval zynStatusVlcError  the size is no code; or the marker bit is 0, and *pDC has been written. */
-ZYN_API ZynStatus zyniDecodeDCIntra_MPEG4_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pDC,
+ZYN_API ZynStatus zyniDecodeDCIntra_MPEG4_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pDC,
                                                 ZynBlockType blockType);
 
 /** Decodes INTRADC: eight bits that give the levels 1..254, with 255 standing for 128.
  *  @retval zynStatusVlcError  the bits are 0 or 128; *pDC is unchanged. */
-ZYN_API ZynStatus zyniDecodeDCIntra_H263_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pDC);
+ZYN_API ZynStatus zyniDecodeDCIntra_H263_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pDC);
 
 /* Decoding and dequantising in one pass
  *
@@ -89,9 +90,9 @@ ZYN_API ZynStatus zyniDecodeDCIntra_H263_1u16s(const uint8_t** ppBitStream, int3
 /** Reconstructs an H.261 block through the zigzag scan, limited to -2048..2047. A bad INTRADC leaves the block cleared
  *  and *pLastIndex -1. After any error the cursor is where it was, before INTRADC.
  *  @retval zynStatusQuantError  QP is outside 1..31. */
-ZYN_API ZynStatus zyniReconstructCoeffsInter_H261_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
+ZYN_API ZynStatus zyniReconstructCoeffsInter_H261_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                                         int32_t* pLastIndex, int32_t QP);
-ZYN_API ZynStatus zyniReconstructCoeffsIntra_H261_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
+ZYN_API ZynStatus zyniReconstructCoeffsIntra_H261_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                                         int32_t* pLastIndex, int32_t QP);
 
 /** Reconstructs an H.263 block through the zigzag scan. Coefficients are limited to -2048..2047; with `modQuantFlag`
@@ -101,9 +102,9 @@ ZYN_API ZynStatus zyniReconstructCoeffsIntra_H261_1u16s(const uint8_t** ppBitStr
  *  With `advIntraFlag` there is no INTRADC and `codedFlag` is ignored: every level becomes 2 * QP * L, wrapping at 16
  *  bits. Only then is `scan` used, an unknown one being zigzag.
  *  @retval zynStatusQuantError  QP is outside 1..31. */
-ZYN_API ZynStatus zyniReconstructCoeffsInter_H263_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
+ZYN_API ZynStatus zyniReconstructCoeffsInter_H263_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                                         int32_t* pLastIndex, int32_t QP, int32_t modQuantFlag);
-ZYN_API ZynStatus zyniReconstructCoeffsIntra_H263_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
+ZYN_API ZynStatus zyniReconstructCoeffsIntra_H263_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                                         int32_t* pLastIndex, int32_t codedFlag, int32_t QP,
                                                         int32_t advIntraFlag, ZynScanOrder scan, int32_t modQuantFlag);
 
@@ -115,7 +116,7 @@ ZYN_API ZynStatus zyniReconstructCoeffsIntra_H263_1u16s(const uint8_t** ppBitStr
  *  @retval zynStatusNullPointer      pSpec is null.
  *  @retval zynStatusContextMismatch  pSpec was not prepared by zyniQuantInvInterInit_MPEG4.
  *  @retval zynStatusQuantError       QP is outside the range of the bit depth. */
-ZYN_API ZynStatus zyniReconstructCoeffsInter_MPEG4_1u16s(const uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
+ZYN_API ZynStatus zyniReconstructCoeffsInter_MPEG4_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                                          int32_t* pLastIndex, int32_t rvlcFlag, ZynScanOrder scan,
                                                          const uint8_t* pSpec, int32_t QP);
 

@@ -29,7 +29,7 @@ TEST(H264CodingArguments, EntropyCoding) {
     expectNullsRefused(zyniEncodeCoeffsCAVLCChromaDC2x4_H264_32s);
 
     Untouched m;
-    const uint32_t zeros[2] = {}, *word = zeros, *noWord = nullptr;
+    uint32_t zeros[2] = {}, *word = zeros, *noWord = nullptr;
     int16_t *block = m, *noBlock = nullptr;
     int32_t offset = 31;
     expectNullsRefused(zyniDecodeCAVLCChromaDcCoeffs_H264_1u16s, {&word, &offset, m, &block, m, m, m});
