@@ -1,9 +1,11 @@
 # zynvc_shared_library(<target> <name on Linux> <name on Windows>)
-# Linked by the C driver, so that a stray use of the C++ runtime is a link error.
+# Linked by the C driver, so that a stray use of the C++ runtime is a link error. On Linux the soname carries the major
+# version, so that versions can be installed side by side.
 function(zynvc_shared_library target linux_name windows_name)
     add_library(${target} SHARED)
     set_target_properties(${target} PROPERTIES
         OUTPUT_NAME ${linux_name}
+        SOVERSION ${PROJECT_VERSION_MAJOR}
         LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
         RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
         ARCHIVE_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
@@ -19,7 +21,6 @@ endfunction()
 
 zynvc_shared_library(zynvc raduru6 raduru6-6.1)
 add_library(zynvc::zynvc ALIAS zynvc)
-set_target_properties(zynvc PROPERTIES SOVERSION ${PROJECT_VERSION_MAJOR})
 target_include_directories(zynvc INTERFACE
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_link_libraries(zynvc PRIVATE zyncore)
