@@ -9,7 +9,7 @@
  *  - Sources and destinations do not overlap.
  *  - It keeps no state, so any number of threads may call it on separate data. The library needs no initialisation.
  *
- *  Names read zyni<operation>[<block size>][_<codec>]_<types>_<layout>. Types are 8u, 16s, 16u, 32s, 32u and 1u (a
+ *  Most names read zyni<operation>[<block size>][_<codec>]_<types>_<layout>. Types are 8u, 16s, 16u, 32s, 32u and 1u (a
  *  bitstream), source before destination. In a layout, C1 and C2 count interleaved channels, P2 and P3 count planes,
  *  R marks a region with a step and I work in place. */
 #ifndef ZYNVC_H

@@ -29,21 +29,32 @@ ZYN_API const ZynLibraryVersion* zynvcGetLibVersion(void);
  * order, the earliest bit in bit 31; a stream of bytes must be swapped into words first. A position is two arguments,
  * advanced in place: `ppBitStream`, the address of the pointer to the current word, and `pOffset`.
  *  - Readers: *pOffset is the index 31..0 of the next bit; a stream starts at 31. No length is passed and lookups read
- *    ahead, so one readable word must follow the word that holds the last bit of the last code. With the
- *    standards' tables, no data takes one call beyond the 640 bytes that begin with the current word. Readers never
- *    write to the stream. The codecs' readers take a `uint32_t**`, as the writers do, so that one cursor serves both;
- *    the two generic decoders below take a `const uint32_t**`.
+ *    ahead, so one readable word must follow the word that holds the last bit of the last code; only the AVS decoders
+ *    read nothing beyond that word. With the standards' tables, no data takes one call beyond the 640 bytes that begin
+ *    with the current word. Readers never write to the stream. The codecs' readers take a `uint32_t**`, as the writers
+ *    do, so that one cursor serves both; the two generic decoders below take a `const uint32_t**`.
  *  - Writers: *pOffset is the number 32..1 of free bits in the word; a stream starts at 32. Bits are ORed in, so the
  *    buffer must be zero from the cursor on. */
 
-/** The words of a code list:
+/** The words of a code list, which the decode-table builders and zyniCreateRLEncodeTable all read:
  *      unused, the number of lookup levels, the bit width 1..31 of each level,
- *      for the code lengths 1, 2, 3, ...: a count, then that many records,
+ *      for each code length 1, 2, 3, ... up to the longest: a count, 0 if there is no code of that length, then that
+ *      many records,
  *      a negative count.
- *  A record is {code, value} in a value list and {code, run, level} in a run-level list, its code right-aligned.
+ *  A record is {code, value} in a value list and {code, run, level} in a run-level list. Its code is the value of the
+ *  code's bits, right-aligned: the code 0010 is written 2, and its length is told by the count that it follows.
  *  The caller guarantees that no code is a prefix of another, that the widths add up to at least the longest code, and
  *  that values fit 24 signed bits, runs 8 bits and levels 16 signed bits. The value zynVlcNoCode, and run 241 with
- *  level 240, are reserved. */
+ *  level 240, are reserved.
+ *
+ *  The widths split a code into the lookups that decode it. One level as wide as the longest code takes one lookup for
+ *  every code, and 2^width entries. With narrower levels a code takes one lookup for each level that it reaches, and
+ *  each level beyond the first holds a table of 1 + 2^width words for every prefix, as long as the widths before it,
+ *  that longer codes begin with. So short, frequent codes can end in a small first level.
+ *
+ *  The codes 1, 01, 0011 and 0010 for the values 0, 1, 2 and 3, with no code of 3 bits, looked up in one level of
+ *  4 bits:
+ *      const ZynVlcSourceTable list[] = {0, 1, 4,  1, 1, 0,  1, 1, 1,  0,  2, 3, 2, 2, 3,  -1}; */
 typedef int32_t ZynVlcSourceTable;
 
 /** The words of a decode table: for each lookup its width w, then 2^w entries. An entry is `value << 8` or
@@ -70,7 +81,9 @@ ZYN_API ZynStatus zyniHuffmanTableInitAlloc_32s(const ZynVlcSourceTable* pSrcTab
 ZYN_API ZynStatus zyniHuffmanRunLevelTableInitAlloc_32s(const ZynVlcSourceTable* pSrcTable, ZynVlcTable** ppTable);
 
 /** Builds an encode table from a run-level list, which may be empty. Release it with zyniHuffmanTableFree_32s.
- *  Each run lists the levels -m..-1 and 1..m once each. Codes fit 15 bits, those of escape and end of block 6.
+ *  The number of levels and their widths are skipped. Each run lists the levels -m..-1 and 1..m once each. Every code,
+ *  as the right-aligned value of its bits, fits 15 bits: the leading zeros of a long code do not count. The escape and
+ *  end-of-block codes fit 6 bits and are at most 15 bits long.
  *  @retval zynStatusNullPointer  a pointer is null.
  *  @retval zynStatusOutOfRange   a run other than escape and end of block is outside 0..63, or has fewer records than
  *                                twice its largest level.

@@ -14,11 +14,14 @@ extern "C" {
 
 /** Inverse DCT of a transposed block (frequencies u, v at index 8u + v) into 8x8 samples, limited to 0..255, or into a
  *  residual, limited to -256..255. The P2C2R forms do two blocks, each by its own count, and write 8 rows of 16 values:
- *  pSrcU's in the even places, pSrcV's in the odd ones.
+ *  pSrcU's in the even places, pSrcV's in the odd ones. The MPEG-1/2 decoders of mpeg2.h give such blocks when their
+ *  scan and weights are transposed; that comment says how, and which count to pass.
  *
- *  `count` is the number of scan positions up to the last non-zero coefficient, and chooses what is read:
+ *  `count` is the number of scan positions up to and including the last non-zero coefficient, so 1 for a lone DC, and
+ *  chooses what is read:
  *      10 and more  all 64 coefficients;
- *      1..9         the 4x4 lowest frequencies; the others count as zero;
+ *      1..9         the 4x4 lowest frequencies, which hold the first ten positions of the zigzag and both alternate
+ *                   scans; the others count as zero;
  *      0            the DC: every sample is DC / 8 rounded towards zero, which may be one off the transform's result;
  *      negative     the 16s8u forms as for 0; the 16s forms read nothing and write zeros.
  *

@@ -211,7 +211,8 @@ ZYN_API ZynStatus zyniSumsDiff8x8Blocks4x4_8u16s_C2P2(const uint8_t* pSrc, int32
                                                       int16_t* pDiffV);
 
 /** A block minus its prediction from a reference at a full- or half-sample position: the residual that motion
- *  compensation with the same type and rounding turns back into the block. Only the low bit of `rounding` counts.
+ *  compensation of the same size, type and rounding turns back into the block. Only the low bit of `rounding` counts,
+ *  here and in those functions.
  *  The optional pDstPredictor receives the prediction, as int16_t. */
 ZYN_API ZynStatus zyniGetDiff16x16_8u16s_C1(const uint8_t* pSrcCur, int32_t srcCurStep, const uint8_t* pSrcRef,
                                             int32_t srcRefStep, int16_t* pDstDiff, int32_t dstDiffStep,
@@ -257,7 +258,10 @@ ZYN_API ZynStatus zyniGetDiff8x4B_8u16s_C1(const uint8_t* pSrcCur, int32_t srcCu
                                            int32_t dstDiffStep, ZynRoundingControl rounding);
 
 /** The same two for interleaved pairs, 16 bytes to a row. The differences of the even bytes go to pDstDiffU and those
- *  of the odd bytes to pDstDiffV, eight to a row. */
+ *  of the odd bytes to pDstDiffV, eight to a row: the planes that zyniMC8x8_16s8u_P2C2R, zyniMC8x4_16s8u_P2C2R and
+ *  their B forms add back. These take only the low bit of `rounding`, while those round a four-sample average down for
+ *  any value but 0; so the round trip holds for a rounding of 0 or 1, and for other even values only where no
+ *  prediction is at zynMCHalfPelHorVer. */
 ZYN_API ZynStatus zyniGetDiff8x8_8u16s_C2P2(const uint8_t* pSrcCur, int32_t srcCurStep, const uint8_t* pSrcRef,
                                             int32_t srcRefStep, int16_t* pDstDiffU, int32_t dstDiffUStep,
                                             int16_t* pDstDiffV, int32_t dstDiffVStep, ZynMCPredictionType mcType,

@@ -12,7 +12,15 @@ extern "C" {
  * 64 scan indices. `QP` is the quantiser scale itself, 1..31 in MPEG-1 and 1..112 in MPEG-2, not its code. Bitstreams
  * go through the word bit cursor of core.h. */
 
-/** Decodes one block up to its end-of-block code and dequantises it. All of pBlock is written.
+/** Decodes one block up to its end-of-block code and dequantises it. All of pBlock is written: the coefficient of
+ *  scan index i goes to pBlock[pScan[i]], weighted by pWeights[pScan[i]], and the intra DC, which takes no weight, to
+ *  pBlock[0].
+ *
+ *  For zyniDCT8x8Inv_AANTransposed_16s8u_C1R and its kin in dct.h, which want the block transposed, pass the transposed
+ *  scan, pScan[i] % 8 * 8 + pScan[i] / 8, and the weights transposed alike, pWeights[8u + v] holding the weight of
+ *  pBlock[8v + u]: the block then comes out transposed, with the same *pLastIndex. The DC and pBlock[63] stay in place.
+ *  The count to give the transform is *pLastIndex + 1, or 64 where pBlock[63] is not 0, since mismatch control can set
+ *  it beyond that index.
  *
  *  pCoeffTable and pFirstCoeffTable are run-level tables whose codes include the sign bit, with levels within
  *  -128..127 and with zynVlcRunEscape and zynVlcRunEndOfBlock; the escape is followed by the fields of the function's
@@ -27,13 +35,17 @@ extern "C" {
  *  *pDcPredictor is the previous dequantised DC.
  *  MPEG-2: coefficients saturate at -32768..32767 and are not limited to the standard's -2048..2047; mismatch control
  *  may then change pBlock[63]. *pDcPredictor is the previous DC level, and the DC is that level << dcShift, which is
- *  3 - intra_dc_precision. zyniReconstructDCTBlock_MPEG2_32s takes a null pWeights as 16 everywhere.
+ *  3 - intra_dc_precision.
  *  In both, the predictor is updated, and it and the DC wrap in 16 bits.
  *
  *  *pLastIndex receives the scan index of the last coefficient decoded, which takes no account of mismatch control.
  *  zyniReconstructDCTBlock_MPEG2_32s reports index 0 as 1.
+ *
+ *  Every pointer is required, and *ppBitStream too, except the pWeights of zyniReconstructDCTBlock_MPEG2_32s, which
+ *  takes null as 16 everywhere. So the intra decoders need pWeights although the DC takes no weight, and the non-intra
+ *  ones need pFirstCoeffTable although a block that starts with the bit 1 does not look it up.
  *  *pOffset, QP and the scan are not checked, and dcShift is taken modulo 32.
- *  @retval zynStatusNullPointer  a required pointer or *ppBitStream is null.
+ *  @retval zynStatusNullPointer  a required pointer or *ppBitStream is null; nothing is read or written.
  *  @retval zynStatusCodeError    bits are no code, a DC size is outside 0..32, a run leads past index 63, or a
  *                                non-intra block starts with its end. pBlock and the predictor hold what was decoded
  *                                before, without mismatch control, and *pLastIndex is unchanged. The cursor is not

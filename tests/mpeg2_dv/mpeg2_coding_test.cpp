@@ -260,5 +260,49 @@ TEST(MpegCoding, RoundTripGivesTheStandardsCoefficients) {
     }
 }
 
+// The transposed inverse DCT takes a block from a transposed scan and matrix, and the count that mpeg2.h gives it reads
+// every coefficient that the block holds, the one that mismatch control sets included.
+TEST(MpegCoding, TransposedScanFeedsTheTransposedInverseTransform) {
+    const auto transposed = [](auto values) {
+        auto result = values;
+        for (int i = 0; i < 64; ++i) result[i % 8 * 8 + i / 8] = values[i];
+        return result;
+    };
+    Random random;
+    Encoder encode;
+    Decoder natural, flipped;
+    for (int round = 0; round < 400; ++round) {
+        const Kind kind = Kind(round % 4);
+        const bool intra = kind == intra1 || kind == intra2;
+        const ScanTable scan = encode.scan = natural.scan = random.pick({kZigzag, kAlternateVertical});
+        for (int i = 0; i < 64; ++i) flipped.scan[i] = scan[i] % 8 * 8 + scan[i] / 8;
+        const Block weights = random.values<int16_t>(8, 8, Shape::noise, 1, 64);
+        encode.predictor = natural.predictor = flipped.predictor = 0;
+
+        Block levels(64);
+        if (intra) levels[0] = int16_t(random.between(0, 255));
+        int count = 0;
+        for (int last = intra - 1;; ++count) {
+            const PairCode pair = kMpegPairs[random.between(0, random.pick({1, int(std::size(kMpegPairs)) - 1}))];
+            if (last + pair.run >= 63 || (count > 0 && random.oneIn(6))) break;
+            levels[scan[last += pair.run + 1]] = int16_t(random.pick({-1, 1}) * pair.level);
+        }
+        const BitString bits = encode(intra, levels, count, 65 * 24);
+        const Decoded plain = natural(kind, bits, 2, weights.data());
+        const Decoded out = flipped(kind, bits, 2, transposed(weights).data());
+        ASSERT_EQ(std::tuple(out.status, out.block, out.lastIndex),
+                  std::tuple(zynStatusOk, transposed(plain.block), plain.lastIndex))
+            << "round " << round;
+
+        const auto inverse = [&](int32_t coefficients) {
+            Block samples(64);
+            EXPECT_EQ(zyniDCT8x8Inv_AANTransposed_16s_C1R(out.block.data(), samples.data(), 16, coefficients),
+                      zynStatusOk);
+            return samples;
+        };
+        ASSERT_EQ(inverse(out.block[63] ? 64 : out.lastIndex + 1), inverse(64)) << "round " << round;
+    }
+}
+
 }  // namespace
 }  // namespace zyn::test

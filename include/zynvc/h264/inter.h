@@ -217,7 +217,7 @@ enum { zynH264Frame = 0, zynH264TopField = 1, zynH264BottomField = 2 };
  *  have room for it. `pSrcDstPlane` is sample (0, 0) of the frame, and the size, the step and the border are the
  *  frame's also when a field is extended: that touches only the field's own rows, so the two fields together fill the
  *  border. The step may be negative.
- *  @retval zynStatusNullPointer  a pointer, or one in the record that the call uses, is null.
+ *  @retval zynStatusNullPointer  pSrcDstPlane is null.
  *  @retval zynStatusSizeError    the height is odd or below 2, the width is below 1, or `pels` is negative.
  *  @retval zynStatusBadArgument  an unknown `frameStructure`; but with `pels` 0 the call succeeds and does nothing. */
 ZYN_API ZynStatus zyniExpandPlane_H264_8u_C1R(uint8_t* pSrcDstPlane, int32_t frameWidth, int32_t frameHeight,
