@@ -176,6 +176,8 @@ constexpr auto ownInterpolateLumaKernels_8u = generateTable<48>([](auto slot) {
         return &ownInterpolateLuma_H264_8u_C1R<kWidth, kernelDx(kDx), kernelDy(kDx, kDy)>;
 });
 
+// Every caller has checked that the width is 4, 8 or 16, which `width * 2 & 48` turns into 0, 16 and 32: the first
+// slot of the width's sixteen positions, found without a branch.
 ZYN_INLINE ZynStatus interpolate(Rows<const uint8_t> source, Rows<uint8_t> destination, int dx, int dy, ZynSize size) {
     return ownInterpolateLumaKernels_8u[(size.width * 2 & 48) + 4 * dy + dx](source, destination, size.height,
                                                                              neighbourOf(dx, dy));

@@ -88,6 +88,9 @@ ZYN_INLINE Block<typename Lanes::Value, 16> inverseTransform4x4(const Block<type
             const Halves outputs = sumAndDifference<Lanes>(Lanes::add(even, splat16(32)), odd);
             return inRowOrder({_mm_srai_epi16(outputs.low, 6), _mm_srai_epi16(outputs.high, 6)});
         } else {
+            // even + odd may not fit 16 bits, but its floor half, (even & odd) + ((even ^ odd) >> 1), does. Rounding
+            // that half by 5 bits gives (even + odd + 32) >> 6 exactly, and halfSum - odd is the floor half of
+            // even - odd.
             const __m128i halfSum = Lanes::add(_mm_and_si128(even, odd), _mm_srai_epi16(_mm_xor_si128(even, odd), 1));
             return inRowOrder({roundShift16<5>(halfSum), roundShift16<5>(Lanes::subtract(halfSum, odd))});
         }

@@ -20,7 +20,7 @@ ZynStatus runLowpass3x3(const LowpassJob& job, LowpassRowFunction sumRows, Lowpa
         writeMeans(buffer, job.destination[y], job.channels * job.size.width);
     }
     ownFree(buffer);
-    ownStoreFence();
+    ownStoreFence();  // see its comment: a plane's stores come before the caller's next ones
     return zynStatusOk;
 }
 

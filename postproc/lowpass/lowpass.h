@@ -47,6 +47,9 @@ private:
     uint32_t saved_;
 };
 
+// Closes every successful run of the engine, so that all that it stored, streaming stores included, is visible
+// before anything that the caller stores next. The row kernels use ordinary stores, which x86 keeps in order anyway;
+// the fence costs a few cycles a plane, and spares a kernel that streams its rows a fence of its own.
 inline void ownStoreFence() { _mm_sfence(); }
 
 // Returns zynStatusNullPointer, zynStatusSizeError for a side below 1, or zynStatusStepError for a step below 1.
