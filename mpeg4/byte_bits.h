@@ -21,15 +21,13 @@ struct ZynByteBitCursor {
         return outside(*bit, 0, 7) ? zynStatusBitOffsetError : zynStatusOk;
     }
 };
-using ReadCursor = ZynByteBitCursor;
-using WriteCursor = ZynByteBitCursor;
 
 // No view of the stream reaches further than four bytes from the one that holds the cursor's bit.
 class ByteBitReader {
 public:
     static constexpr int kWindowBits = 25;
 
-    ZYN_INLINE explicit ByteBitReader(ReadCursor cursor)
+    ZYN_INLINE explicit ByteBitReader(ZynByteBitCursor cursor)
         : cursor_(cursor), bytes_(*cursor.byte), position_(*cursor.bit) {}
 
     ZYN_INLINE void save() const {
@@ -54,7 +52,7 @@ private:
     ZYN_INLINE const uint8_t* current() const { return bytes_ + (position_ >> 3); }
     ZYN_INLINE int used() const { return int(position_ & 7); }
 
-    ReadCursor cursor_;
+    ZynByteBitCursor cursor_;
     const uint8_t* bytes_;
     ptrdiff_t position_;  // in bits from the top of bytes_[0]
 };
@@ -62,7 +60,7 @@ private:
 // Keeps the bits before the cursor, and stores only bytes that hold code bits.
 class ByteBitWriter {
 public:
-    ZYN_INLINE explicit ByteBitWriter(WriteCursor cursor)
+    ZYN_INLINE explicit ByteBitWriter(ZynByteBitCursor cursor)
         : cursor_(cursor), next_(*cursor.byte), count_(unsigned(*cursor.bit)), pending_(*next_ >> (8 - count_)) {}
 
     // Writes `length` bits, at most 32; `bits` has none above them.
@@ -87,7 +85,7 @@ public:
     }
 
 private:
-    WriteCursor cursor_;
+    ZynByteBitCursor cursor_;
     uint8_t* next_;
     unsigned count_;    // at most 32
     uint64_t pending_;  // its low count_ bits belong at next_

@@ -19,27 +19,27 @@ ZYN_INLINE ZynStatus decodeLevels(ByteBitReader reader, Syntax syntax, int16_t* 
 }
 
 template <const EventCodeList& Codes>
-ZYN_INLINE ZynStatus ownDecodeCoeffs_MPEG4_1u16s(ReadCursor cursor, int16_t* block, int32_t* lastIndex, int start,
+ZYN_INLINE ZynStatus ownDecodeCoeffs_MPEG4_1u16s(ZynByteBitCursor cursor, int16_t* block, int32_t* lastIndex, int start,
                                                  ZynScanOrder scan) {
     return decodeLevels<Overrun::positionReached>(ByteBitReader(cursor), Mpeg4Syntax<Codes>{}, block, lastIndex, start,
                                                   scan);
 }
 
 template <const EventCodeList& Codes>
-ZYN_INLINE ZynStatus ownDecodeCoeffsRVLC_MPEG4_1u16s(ReadCursor cursor, int16_t* block, int32_t* lastIndex, int start,
-                                                     ZynScanOrder scan) {
+ZYN_INLINE ZynStatus ownDecodeCoeffsRVLC_MPEG4_1u16s(ZynByteBitCursor cursor, int16_t* block, int32_t* lastIndex,
+                                                     int start, ZynScanOrder scan) {
     return decodeLevels<Overrun::positionReached>(ByteBitReader(cursor), ReversibleSyntax<Codes>{}, block, lastIndex,
                                                   start, scan);
 }
 
 template <const EventCodeList& Codes>
-ZynStatus ownDecodeCoeffs_H263_1u16s(ReadCursor cursor, int16_t* block, int32_t* lastIndex, int start,
+ZynStatus ownDecodeCoeffs_H263_1u16s(ZynByteBitCursor cursor, int16_t* block, int32_t* lastIndex, int start,
                                      ZynScanOrder scan, bool modifiedQuantisation) {
     return decodeLevels<Overrun::lastStored>(ByteBitReader(cursor), H263Syntax<Codes>{modifiedQuantisation}, block,
                                              lastIndex, start, kAnyScanElseNone(scan));
 }
 
-ZynStatus ownDecodeCoeffs_H261_1u16s(ReadCursor cursor, int16_t* block, int32_t* lastIndex, int start,
+ZynStatus ownDecodeCoeffs_H261_1u16s(ZynByteBitCursor cursor, int16_t* block, int32_t* lastIndex, int start,
                                      ZynScanOrder scan) {
     return decodeLevels<Overrun::lastStored>(ByteBitReader(cursor), H261Syntax{}, block, lastIndex, start,
                                              kNoneElseZigzag(scan));
@@ -57,7 +57,7 @@ ZYN_INLINE Event eventEndingAt(uint64_t behind) {
 // Where the events belong is known only once the earliest has been read: they are laid down from position 63, and moved
 // when the last event of the block before turns up.
 template <const EventCodeList& Codes>
-ZynStatus ownDecodeCoeffsRVLCBack_MPEG4_1u16s(ReadCursor cursor, int16_t* block, int32_t* lastIndex, int start) {
+ZynStatus ownDecodeCoeffsRVLCBack_MPEG4_1u16s(ZynByteBitCursor cursor, int16_t* block, int32_t* lastIndex, int start) {
     clearBlock(block, start);
     ByteBitReader reader(cursor);
     int position = 63;
@@ -90,7 +90,7 @@ using namespace zyn::mpeg4;
 
 ZynStatus zyniDecodeCoeffsInter_MPEG4_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                             int32_t* pLastIndex, int32_t rvlcFlag, ZynScanOrder scan) {
-    const ReadCursor cursor(ppBitStream, pBitPos);
+    const ZynByteBitCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pCoef, pLastIndex)) return status;
     const ZynScanOrder order = kInterScans(scan);
     return rvlcFlag ? ownDecodeCoeffsRVLC_MPEG4_1u16s<ownRvlcInter_MPEG4>(cursor, pCoef, pLastIndex, kBeforeDc, order)
@@ -100,7 +100,7 @@ ZynStatus zyniDecodeCoeffsInter_MPEG4_1u16s(uint8_t** ppBitStream, int32_t* pBit
 ZynStatus zyniDecodeCoeffsIntra_MPEG4_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                             int32_t* pLastIndex, int32_t rvlcFlag, int32_t skipDCFlag,
                                             ZynScanOrder scan) {
-    const ReadCursor cursor(ppBitStream, pBitPos);
+    const ZynByteBitCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pCoef, pLastIndex)) return status;
     const int start = skipDCFlag ? kAfterDc : kBeforeDc;
     const ZynScanOrder order = kAnyScanElseNone(scan);
@@ -110,14 +110,14 @@ ZynStatus zyniDecodeCoeffsIntra_MPEG4_1u16s(uint8_t** ppBitStream, int32_t* pBit
 
 ZynStatus zyniDecodeCoeffsInterRVLCBack_MPEG4_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                                     int32_t* pLastIndex) {
-    const ReadCursor cursor(ppBitStream, pBitPos);
+    const ZynByteBitCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pCoef, pLastIndex)) return status;
     return ownDecodeCoeffsRVLCBack_MPEG4_1u16s<ownRvlcInter_MPEG4>(cursor, pCoef, pLastIndex, kBeforeDc);
 }
 
 ZynStatus zyniDecodeCoeffsIntraRVLCBack_MPEG4_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                                     int32_t* pLastIndex, int32_t skipDCFlag) {
-    const ReadCursor cursor(ppBitStream, pBitPos);
+    const ZynByteBitCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pCoef, pLastIndex)) return status;
     return ownDecodeCoeffsRVLCBack_MPEG4_1u16s<ownRvlcIntra_MPEG4>(cursor, pCoef, pLastIndex,
                                                                    skipDCFlag ? kAfterDc : kBeforeDc);
@@ -125,14 +125,14 @@ ZynStatus zyniDecodeCoeffsIntraRVLCBack_MPEG4_1u16s(uint8_t** ppBitStream, int32
 
 ZynStatus zyniDecodeCoeffsInter_H263_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef, int32_t* pLastIndex,
                                            int32_t modQuantFlag, ZynScanOrder scan) {
-    const ReadCursor cursor(ppBitStream, pBitPos);
+    const ZynByteBitCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pCoef, pLastIndex)) return status;
     return ownDecodeCoeffs_H263_1u16s<ownTcoefInter_MPEG4>(cursor, pCoef, pLastIndex, kBeforeDc, scan, modQuantFlag);
 }
 
 ZynStatus zyniDecodeCoeffsIntra_H263_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef, int32_t* pLastIndex,
                                            int32_t advIntraFlag, int32_t modQuantFlag, ZynScanOrder scan) {
-    const ReadCursor cursor(ppBitStream, pBitPos);
+    const ZynByteBitCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pCoef, pLastIndex)) return status;
     if (advIntraFlag)
         return ownDecodeCoeffs_H263_1u16s<ownTcoefAdvIntra_H263>(cursor, pCoef, pLastIndex, kBeforeDc, scan,
@@ -142,14 +142,14 @@ ZynStatus zyniDecodeCoeffsIntra_H263_1u16s(uint8_t** ppBitStream, int32_t* pBitP
 
 ZynStatus zyniDecodeCoeffsInter_H261_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef, int32_t* pLastIndex,
                                            ZynScanOrder scan) {
-    const ReadCursor cursor(ppBitStream, pBitPos);
+    const ZynByteBitCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pCoef, pLastIndex)) return status;
     return ownDecodeCoeffs_H261_1u16s(cursor, pCoef, pLastIndex, kBeforeDc, scan);
 }
 
 ZynStatus zyniDecodeCoeffsIntra_H261_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef, int32_t* pLastIndex,
                                            ZynScanOrder scan) {
-    const ReadCursor cursor(ppBitStream, pBitPos);
+    const ZynByteBitCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pCoef, pLastIndex)) return status;
     ByteBitReader reader(cursor);
     const int dc = readIntraDc(reader);

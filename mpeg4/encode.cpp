@@ -171,7 +171,7 @@ private:
 };
 
 template <class Syntax>
-ZYN_INLINE ZynStatus writeBlock(WriteCursor cursor, Syntax syntax, Events events, bool markLast) {
+ZYN_INLINE ZynStatus writeBlock(ZynByteBitCursor cursor, Syntax syntax, Events events, bool markLast) {
     if (events.size() == 0) return zynStatusOk;
     ByteBitWriter writer(cursor);
     events.writeAllBut(1, writer, syntax);
@@ -181,21 +181,21 @@ ZYN_INLINE ZynStatus writeBlock(WriteCursor cursor, Syntax syntax, Events events
 }
 
 template <class Syntax>
-ZynStatus ownEncodeCoeffs_MPEG4_16s1u(const int16_t* block, WriteCursor cursor, int count, int first,
+ZynStatus ownEncodeCoeffs_MPEG4_16s1u(const int16_t* block, ZynByteBitCursor cursor, int count, int first,
                                       ZynScanOrder scan) {
     const Events events(block, scan, first, count);
     return writeBlock(cursor, Syntax{}, events, events.size() == count);
 }
 
 template <const EventCodeList& Codes>
-ZynStatus ownEncodeCoeffs_H263_16s1u(const int16_t* block, WriteCursor cursor, int count, int first, ZynScanOrder scan,
-                                     bool modifiedQuantisation) {
+ZynStatus ownEncodeCoeffs_H263_16s1u(const int16_t* block, ZynByteBitCursor cursor, int count, int first,
+                                     ZynScanOrder scan, bool modifiedQuantisation) {
     return writeBlock(cursor, H263Syntax<Codes>{modifiedQuantisation},
                       Events(block, kAnyScanElseNone(scan), first, count), true);
 }
 
 // Position 0 counts as a level, and is not sent as an event, in an intra block and when it has the short first code.
-ZynStatus ownEncodeCoeffs_H261_16s1u(const int16_t* block, WriteCursor cursor, int count, ZynScanOrder scan,
+ZynStatus ownEncodeCoeffs_H261_16s1u(const int16_t* block, ZynByteBitCursor cursor, int count, ZynScanOrder scan,
                                      bool intra) {
     const int first = intra || std::abs(block[0]) == 1;
     Events events(block, kNoneElseZigzag(scan), first, count - first);
@@ -210,7 +210,7 @@ ZynStatus ownEncodeCoeffs_H261_16s1u(const int16_t* block, WriteCursor cursor, i
     return zynStatusOk;
 }
 
-ZYN_INLINE ZynStatus checkArguments(const int16_t* block, WriteCursor cursor, int count, int largestCount = 64) {
+ZYN_INLINE ZynStatus checkArguments(const int16_t* block, ZynByteBitCursor cursor, int count, int largestCount = 64) {
     if (const ZynStatus status = cursor.check(block)) return status;
     return outside(count, 1, largestCount) ? zynStatusOutOfRange : zynStatusOk;
 }
@@ -222,7 +222,7 @@ using namespace zyn::mpeg4;
 
 ZynStatus zyniEncodeCoeffsInter_MPEG4_16s1u(const int16_t* pCoef, uint8_t** ppBitStream, int32_t* pBitPos,
                                             int32_t nonZeroCount, int32_t rvlcFlag, ZynScanOrder scan) {
-    const WriteCursor cursor(ppBitStream, pBitPos);
+    const ZynByteBitCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = checkArguments(pCoef, cursor, nonZeroCount)) return status;
     const auto encode = rvlcFlag ? ownEncodeCoeffs_MPEG4_16s1u<ReversibleSyntax<ownRvlcInter_MPEG4>>
                                  : ownEncodeCoeffs_MPEG4_16s1u<Mpeg4Syntax<ownTcoefInter_MPEG4>>;
@@ -232,7 +232,7 @@ ZynStatus zyniEncodeCoeffsInter_MPEG4_16s1u(const int16_t* pCoef, uint8_t** ppBi
 ZynStatus zyniEncodeCoeffsIntra_MPEG4_16s1u(const int16_t* pCoef, uint8_t** ppBitStream, int32_t* pBitPos,
                                             int32_t nonZeroCount, int32_t rvlcFlag, int32_t skipDCFlag,
                                             ZynScanOrder scan) {
-    const WriteCursor cursor(ppBitStream, pBitPos);
+    const ZynByteBitCursor cursor(ppBitStream, pBitPos);
     const int first = skipDCFlag != 0;
     if (const ZynStatus status = checkArguments(pCoef, cursor, nonZeroCount, 64 - first)) return status;
     const auto encode = rvlcFlag ? ownEncodeCoeffs_MPEG4_16s1u<ReversibleSyntax<ownRvlcIntra_MPEG4>>
@@ -242,7 +242,7 @@ ZynStatus zyniEncodeCoeffsIntra_MPEG4_16s1u(const int16_t* pCoef, uint8_t** ppBi
 
 ZynStatus zyniEncodeCoeffsInter_H263_16s1u(const int16_t* pCoef, uint8_t** ppBitStream, int32_t* pBitPos,
                                            int32_t nonZeroCount, int32_t modQuantFlag, ZynScanOrder scan) {
-    const WriteCursor cursor(ppBitStream, pBitPos);
+    const ZynByteBitCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = checkArguments(pCoef, cursor, nonZeroCount)) return status;
     return ownEncodeCoeffs_H263_16s1u<ownTcoefInter_MPEG4>(pCoef, cursor, nonZeroCount, 0, scan, modQuantFlag);
 }
@@ -250,7 +250,7 @@ ZynStatus zyniEncodeCoeffsInter_H263_16s1u(const int16_t* pCoef, uint8_t** ppBit
 ZynStatus zyniEncodeCoeffsIntra_H263_16s1u(const int16_t* pCoef, uint8_t** ppBitStream, int32_t* pBitPos,
                                            int32_t nonZeroCount, int32_t advIntraFlag, int32_t modQuantFlag,
                                            ZynScanOrder scan) {
-    const WriteCursor cursor(ppBitStream, pBitPos);
+    const ZynByteBitCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = checkArguments(pCoef, cursor, nonZeroCount)) return status;
     if (advIntraFlag)
         return ownEncodeCoeffs_H263_16s1u<ownTcoefAdvIntra_H263>(pCoef, cursor, nonZeroCount, 0, scan, modQuantFlag);
@@ -259,14 +259,14 @@ ZynStatus zyniEncodeCoeffsIntra_H263_16s1u(const int16_t* pCoef, uint8_t** ppBit
 
 ZynStatus zyniEncodeCoeffsInter_H261_16s1u(const int16_t* pCoef, uint8_t** ppBitStream, int32_t* pBitPos,
                                            int32_t nonZeroCount, ZynScanOrder scan) {
-    const WriteCursor cursor(ppBitStream, pBitPos);
+    const ZynByteBitCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = checkArguments(pCoef, cursor, nonZeroCount)) return status;
     return ownEncodeCoeffs_H261_16s1u(pCoef, cursor, nonZeroCount, scan, false);
 }
 
 ZynStatus zyniEncodeCoeffsIntra_H261_16s1u(const int16_t* pCoef, uint8_t** ppBitStream, int32_t* pBitPos,
                                            int32_t nonZeroCount, ZynScanOrder scan) {
-    const WriteCursor cursor(ppBitStream, pBitPos);
+    const ZynByteBitCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = checkArguments(pCoef, cursor, nonZeroCount)) return status;
     return ownEncodeCoeffs_H261_16s1u(pCoef, cursor, nonZeroCount, scan, true);
 }

@@ -84,13 +84,13 @@ using namespace zyn;
 using namespace zyn::mpeg4;
 
 ZynStatus zyniDecodeDCIntra_MPEG4_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pDC, ZynBlockType blockType) {
-    const ReadCursor cursor(ppBitStream, pBitPos);
+    const ZynByteBitCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pDC)) return status;
     return readDifferential(ByteBitReader(cursor), pDC, kSizeLookups[blockType != zynBlockLuma]);
 }
 
 ZynStatus zyniEncodeDCIntra_MPEG4_16s1u(int16_t dc, uint8_t** ppBitStream, int32_t* pBitPos, ZynBlockType blockType) {
-    const WriteCursor cursor(ppBitStream, pBitPos);
+    const ZynByteBitCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check()) return status;
     if (outside(dc, -kLargestDifferential, kLargestDifferential)) return zynStatusOutOfRange;
     const Field field =
@@ -102,7 +102,7 @@ ZynStatus zyniEncodeDCIntra_MPEG4_16s1u(int16_t dc, uint8_t** ppBitStream, int32
 }
 
 ZynStatus zyniDecodeDCIntra_H263_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pDC) {
-    const ReadCursor cursor(ppBitStream, pBitPos);
+    const ZynByteBitCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pDC)) return status;
     ByteBitReader reader(cursor);
     const int dc = readIntraDc(reader);
@@ -113,7 +113,7 @@ ZynStatus zyniDecodeDCIntra_H263_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, 
 }
 
 ZynStatus zyniEncodeDCIntra_H263_16s1u(int16_t dc, uint8_t** ppBitStream, int32_t* pBitPos) {
-    const WriteCursor cursor(ppBitStream, pBitPos);
+    const ZynByteBitCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check()) return status;
     ByteBitWriter writer(cursor);
     writeIntraDc(writer, dc);

@@ -26,15 +26,15 @@ ZYN_INLINE ZynStatus reconstructUniform(ByteBitReader reader, Syntax syntax, int
 }
 
 // These two clear position 0 even when they start after it.
-ZYN_INLINE ZynStatus ownReconstructCoeffs_H263_1u16s(ReadCursor cursor, int16_t* block, int32_t* lastIndex, int start,
-                                                     int qp) {
+ZYN_INLINE ZynStatus ownReconstructCoeffs_H263_1u16s(ZynByteBitCursor cursor, int16_t* block, int32_t* lastIndex,
+                                                     int start, int qp) {
     clearBlock(block);
     return reconstructUniform(ByteBitReader(cursor), H263Syntax<ownTcoefInter_MPEG4>{false}, block, lastIndex, start,
                               ownScanZigzag_8u, qp, kLargestCoefficient_H263);
 }
 
-ZynStatus ownReconstructCoeffsModQuant_H263_1u16s(ReadCursor cursor, int16_t* block, int32_t* lastIndex, int start,
-                                                  int qp) {
+ZynStatus ownReconstructCoeffsModQuant_H263_1u16s(ZynByteBitCursor cursor, int16_t* block, int32_t* lastIndex,
+                                                  int start, int qp) {
     clearBlock(block);
     return readBlock(ByteBitReader(cursor), H263Syntax<ownTcoefInter_MPEG4>{true}, start, lastIndex,
                      [&](ptrdiff_t position, Level level) {
@@ -44,7 +44,7 @@ ZynStatus ownReconstructCoeffsModQuant_H263_1u16s(ReadCursor cursor, int16_t* bl
                      });
 }
 
-ZynStatus ownReconstructCoeffsAdvIntra_H263_1u16s(ReadCursor cursor, int16_t* block, int32_t* lastIndex,
+ZynStatus ownReconstructCoeffsAdvIntra_H263_1u16s(ZynByteBitCursor cursor, int16_t* block, int32_t* lastIndex,
                                                   const Scan& order, int qp, bool modifiedQuantisation) {
     clearBlock(block);
     return readBlock(
@@ -52,7 +52,7 @@ ZynStatus ownReconstructCoeffsAdvIntra_H263_1u16s(ReadCursor cursor, int16_t* bl
         [&](ptrdiff_t position, Level level) { block[order[position]] = int16_t(level.value() * 2 * qp); });
 }
 
-ZYN_INLINE ZynStatus ownReconstructCoeffsInter_MPEG4_1u16s(ReadCursor cursor, int16_t* block, int32_t* lastIndex,
+ZYN_INLINE ZynStatus ownReconstructCoeffsInter_MPEG4_1u16s(ZynByteBitCursor cursor, int16_t* block, int32_t* lastIndex,
                                                            const Scan& order, const ZynQuantInvSpec_MPEG4& spec,
                                                            int qp) {
     constexpr Mpeg4Syntax<ownTcoefInter_MPEG4> kSyntax;
@@ -81,7 +81,7 @@ using namespace zyn::mpeg4;
 
 ZynStatus zyniReconstructCoeffsInter_H261_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                                 int32_t* pLastIndex, int32_t QP) {
-    const ReadCursor cursor(ppBitStream, pBitPos);
+    const ZynByteBitCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pCoef, pLastIndex)) return status;
     if (outside(QP, 1, kLargestQp_H263)) return zynStatusQuantError;
     clearBlock(pCoef);
@@ -91,7 +91,7 @@ ZynStatus zyniReconstructCoeffsInter_H261_1u16s(uint8_t** ppBitStream, int32_t* 
 
 ZynStatus zyniReconstructCoeffsIntra_H261_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                                 int32_t* pLastIndex, int32_t QP) {
-    const ReadCursor cursor(ppBitStream, pBitPos);
+    const ZynByteBitCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pCoef, pLastIndex)) return status;
     if (outside(QP, 1, kLargestQp_H263)) return zynStatusQuantError;
     clearBlock(pCoef);
@@ -105,7 +105,7 @@ ZynStatus zyniReconstructCoeffsIntra_H261_1u16s(uint8_t** ppBitStream, int32_t* 
 
 ZynStatus zyniReconstructCoeffsInter_H263_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                                 int32_t* pLastIndex, int32_t QP, int32_t modQuantFlag) {
-    const ReadCursor cursor(ppBitStream, pBitPos);
+    const ZynByteBitCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pCoef, pLastIndex)) return status;
     if (outside(QP, 1, kLargestQp_H263)) return zynStatusQuantError;
     return modQuantFlag ? ownReconstructCoeffsModQuant_H263_1u16s(cursor, pCoef, pLastIndex, kBeforeDc, QP)
@@ -115,7 +115,7 @@ ZynStatus zyniReconstructCoeffsInter_H263_1u16s(uint8_t** ppBitStream, int32_t* 
 ZynStatus zyniReconstructCoeffsIntra_H263_1u16s(uint8_t** ppBitStream, int32_t* pBitPos, int16_t* pCoef,
                                                 int32_t* pLastIndex, int32_t codedFlag, int32_t QP,
                                                 int32_t advIntraFlag, ZynScanOrder scan, int32_t modQuantFlag) {
-    const ReadCursor cursor(ppBitStream, pBitPos);
+    const ZynByteBitCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pCoef, pLastIndex)) return status;
     if (outside(QP, 1, kLargestQp_H263)) return zynStatusQuantError;
     if (advIntraFlag)
@@ -146,7 +146,7 @@ ZynStatus zyniReconstructCoeffsInter_MPEG4_1u16s(uint8_t** ppBitStream, int32_t*
             zyniDecodeCoeffsInter_MPEG4_1u16s(ppBitStream, pBitPos, pCoef, pLastIndex, rvlcFlag, order);
         return status == zynStatusOk ? zyniQuantInvInter_MPEG4_16s_C1I(pCoef, 63, pSpec, QP) : status;
     }
-    const ReadCursor cursor(ppBitStream, pBitPos);
+    const ZynByteBitCursor cursor(ppBitStream, pBitPos);
     if (const ZynStatus status = cursor.check(pCoef, pLastIndex)) return status;
     if (anyNull(pSpec)) return zynStatusNullPointer;
     const auto* spec = findRecord<ZynQuantInvSpec_MPEG4>(pSpec, kInverseInterTag);

@@ -275,7 +275,7 @@ TEST(MpegCoding, TransposedScanFeedsTheTransposedInverseTransform) {
         const Kind kind = Kind(round % 4);
         const bool intra = kind == intra1 || kind == intra2;
         const ScanTable scan = encode.scan = natural.scan = random.pick({kZigzag, kAlternateVertical});
-        for (int i = 0; i < 64; ++i) flipped.scan[i] = scan[i] % 8 * 8 + scan[i] / 8;
+        flipped.scan = transposedScan(scan);
         const Block weights = random.values<int16_t>(8, 8, Shape::noise, 1, 64);
         encode.predictor = natural.predictor = flipped.predictor = 0;
 

@@ -26,11 +26,12 @@ inline constexpr ScanTable kAlternateVertical = {0,  8,  16, 24, 1, 9,  2,  10, 
                                                  51, 59, 20, 28, 5, 13, 6,  14, 21, 29, 36, 44, 52, 60, 37, 45,
                                                  53, 61, 22, 30, 7, 15, 23, 31, 38, 46, 54, 62, 39, 47, 55, 63};
 
-// The transpose of the vertical scan.
-inline constexpr ScanTable kAlternateHorizontal = [] {
-    ScanTable scan = kAlternateVertical;
+// The same scan of the transposed block: each position's row and column swapped.
+constexpr ScanTable transposedScan(ScanTable scan) {
     for (int& position : scan) position = position % 8 * 8 + position / 8;
     return scan;
-}();
+}
+
+inline constexpr ScanTable kAlternateHorizontal = transposedScan(kAlternateVertical);
 
 }  // namespace zyn::test
